@@ -1,0 +1,47 @@
+// The state that one run of the program shares between its layers: the run flags set from
+// the command line, the program's folder, the user interface and the web database name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/View.h"
+
+namespace tw {
+
+struct RunFlags {
+    bool PubblicaTutto = true;
+    bool PubblicaImpostazioni = false;
+    bool PubblicaMaestri = false;
+    bool PubblicaListiniPrivate = false;
+    bool PubblicaBuoni = false;
+    bool PubblicaCorsi = false;
+    int32_t CorsoSelezionato = 0;
+    bool MostraMessaggi = true;
+    bool ModoSilenzioso = false;
+    int16_t NumeroCicli = 1;
+};
+
+struct RunContext {
+    RunContext(std::filesystem::path dir, View& v) : programDir(std::move(dir)), view(&v) {}
+
+    std::filesystem::path programDir;  // settings file and log files live here
+    View* view;
+    RunFlags flags;
+    std::string webDatabaseName;  // set when the local connection reads the settings file
+
+    // Shows a message box when messages are allowed for this run.
+    void Message(const std::string& text, MsgIcon icon) const {
+        if (flags.MostraMessaggi) view->MsgBox(text, icon, kAppTitle);
+    }
+
+    static constexpr const char* kAppTitle = "TarveloWEB";
+};
+
+// Raised to end the program at once with an exit status (the run's way out of deep calls).
+struct EndProgram {
+    int status;
+};
+
+}  // namespace tw

@@ -1,0 +1,125 @@
+#include "localdb/CTarveloDS.h"
+
+#include <fstream>
+
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+
+namespace tw {
+
+namespace {
+const char* kNoIniMessage = "Attenzione il file di inizializzazione del DataBase non è stato trovato!";
+const char* kOpenFailedMessage =
+    "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !";
+const char* kQueryFailedMessage =
+    "Annotazione -> In questo momento archivio non raggiungibile - premere OK per continuare :";
+}  // namespace
+
+long Command::Execute() {
+    if (!connection_) throw Error("The connection is not open");
+    return connection_->Execute(text_);
+}
+
+std::filesystem::path DatabaseFileOf(const std::string& connectionString, const std::filesystem::path& base) {
+    std::string file = connectionString;
+    // ADO style: Provider=...;Data Source=path;...
+    std::string lower = Lower(connectionString);
+    size_t at = lower.find("data source");
+    if (at != std::string::npos) {
+        size_t eq = lower.find('=', at);
+        if (eq != std::string::npos) {
+            size_t end = connectionString.find(';', eq + 1);
+            file = TrimBlanks(connectionString.substr(eq + 1, end == std::string::npos ? end : end - eq - 1));
+            if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+        }
+    }
+    std::filesystem::path path(file);
+    return path.is_absolute() ? path : base / path;
+}
+
+CTarveloDS::CTarveloDS(RunContext& context) : context_(context) {
+    auto ini = context_.programDir / kIniFile;
+    connectionString_ = GetPrivateProfileString(ini, "DataBase", "Nome");
+    if (TrimBlanks(connectionString_).empty()) {
+        context_.Message(kNoIniMessage, MsgIcon::Critical);
+        return;
+    }
+    std::string web = GetPrivateProfileString(ini, "TarveloWeb", "Nome");
+    context_.webDatabaseName = TrimBlanks(web).empty() ? kDefaultWebName : web;
+    try {
+        connection_ = std::make_unique<SqliteConnection>(DatabaseFile());
+    } catch (const Error&) {
+        // Not reported here: the first query fails and says so.
+        connection_.reset();
+    }
+    initialised_ = true;
+}
+
+CTarveloDS::~CTarveloDS() {
+    connection_.reset();
+    initialised_ = false;
+}
+
+std::filesystem::path CTarveloDS::DatabaseFile() const { return DatabaseFileOf(connectionString_, context_.programDir); }
+
+SqliteConnection& CTarveloDS::Require() {
+    if (!connection_) throw Error("Operation is not allowed when the object is closed");
+    return *connection_;
+}
+
+void CTarveloDS::AperturaDatabase() {
+    connection_.reset();
+    try {
+        connection_ = std::make_unique<SqliteConnection>(DatabaseFile());
+    } catch (const Error&) {
+        context_.Message(kOpenFailedMessage, MsgIcon::Critical);
+        throw EndProgram{2};
+    }
+}
+
+void CTarveloDS::Begintrans() { Require().BeginTrans(); }
+void CTarveloDS::CommitTrans() { Require().CommitTrans(); }
+void CTarveloDS::RollbackTrans() { Require().RollbackTrans(); }
+
+Command CTarveloDS::CreateCommand(const std::string& sql) { return Command(&Require(), sql); }
+
+Recordset CTarveloDS::OpenRecordset(const std::string& sql, bool readOnly) {
+    try {
+        return Require().Query(sql, readOnly);
+    } catch (const Error& e) {
+        if (context_.flags.MostraMessaggi) {
+            context_.view->MsgBox(std::string(kQueryFailedMessage) + "\r" + e.what(), MsgIcon::Information,
+                                  RunContext::kAppTitle);
+            // Only the last failure stays in the file.
+            std::ofstream out(context_.programDir / "errQuery.txt", std::ios::binary | std::ios::trunc);
+            out << sql << "\r\n";
+        }
+        return Recordset();
+    }
+}
+
+long CTarveloDS::DoCommand(const std::string& sql) {
+    try {
+        return Require().Execute(sql);
+    } catch (const Error&) {
+        return 0;  // callers that must know use DoCommandBit
+    }
+}
+
+bool CTarveloDS::DoCommandBit(const std::string& sql) {
+    try {
+        Require().Execute(sql);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+void CTarveloDS::ChiudiDatabase() { connection_.reset(); }
+
+std::string CTarveloDS::StringaConnessioneDatabase() const {
+    if (!connection_) throw Error("Operation is not allowed when the object is closed");
+    return connection_->file().string();
+}
+
+}  // namespace tw

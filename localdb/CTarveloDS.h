@@ -1,0 +1,84 @@
+// The program's one connection to the school's local database (a SQLite file).
+//
+// The constructor reads `TVDataServer.ini` in the program's folder: [DataBase] Nome is the
+// database (a path, relative to the program's folder unless absolute, or an ADO-style
+// string with Data Source=), [TarveloWeb] Nome the web database name of the run. Every local
+// SQL text goes through here in the Jet dialect and is translated for SQLite.
+//
+// Failures: a blank connection string leaves the object uninitialised (message when
+// messages are on); a connection that cannot be opened leaves it initialised, and each
+// later query fails. OpenRecordset returns a closed recordset when the query fails.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/RunContext.h"
+#include "platform/Recordset.h"
+#include "platform/SqliteConnection.h"
+
+namespace tw {
+
+// A statement bound to the connection, run only when asked.
+class Command {
+public:
+    Command(SqliteConnection* connection, std::string text) : connection_(connection), text_(std::move(text)) {}
+    const std::string& CommandText() const { return text_; }
+    // Runs the statement; returns the number of rows changed; raises on failure.
+    long Execute();
+
+private:
+    SqliteConnection* connection_;
+    std::string text_;
+};
+
+class CTarveloDS {
+public:
+    static constexpr const char* kIniFile = "TVDataServer.ini";
+    static constexpr const char* kDefaultWebName = "Tarvelo.web";
+
+    explicit CTarveloDS(RunContext& context);
+    ~CTarveloDS();
+    CTarveloDS(const CTarveloDS&) = delete;
+    CTarveloDS& operator=(const CTarveloDS&) = delete;
+
+    // Opens a new connection in place of the current one; when that fails, shows the
+    // critical message (messages on) and ends the program (EndProgram, status 2).
+    void AperturaDatabase();
+    // Transactions and commands raise the connection's errors to the caller.
+    void Begintrans();
+    void CommitTrans();
+    void RollbackTrans();
+    Command CreateCommand(const std::string& sql);
+
+    // Runs the query; a failure gives a closed recordset, a message (messages on) and the
+    // query text in errQuery.txt.
+    Recordset OpenRecordset(const std::string& sql, bool readOnly);
+    // Rows changed by the statement; 0 when it failed.
+    long DoCommand(const std::string& sql);
+    // True when the statement ran without error.
+    bool DoCommandBit(const std::string& sql);
+
+    bool Inizializzato() const { return initialised_; }
+    void ChiudiDatabase();
+    // The connection string as the open connection reports it: the database file's path.
+    std::string StringaConnessioneDatabase() const;
+
+    // The open connection, or null; raises nothing.
+    SqliteConnection* Connection() const { return connection_.get(); }
+
+private:
+    std::filesystem::path DatabaseFile() const;
+    SqliteConnection& Require();
+
+    RunContext& context_;
+    bool initialised_ = false;
+    std::string connectionString_;
+    std::unique_ptr<SqliteConnection> connection_;
+};
+
+// The database file named by a connection string: a plain path, or the Data Source of an
+// ADO-style string; relative paths are taken from `base`.
+std::filesystem::path DatabaseFileOf(const std::string& connectionString, const std::filesystem::path& base);
+
+}  // namespace tw

@@ -1,0 +1,205 @@
+#include "platform/Recordset.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/Error.h"
+
+namespace tw {
+
+Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<Row> rows, std::shared_ptr<RowWriter> writer)
+    : open_(true), fields_(std::move(fields)), rows_(std::move(rows)), writer_(std::move(writer)) {
+    deleted_.assign(rows_.size(), false);
+    BuildIndex();
+}
+
+Recordset Recordset::InMemory(std::vector<FieldInfo> fields) {
+    Recordset rs(std::move(fields), {});
+    rs.inMemory_ = true;
+    return rs;
+}
+
+void Recordset::BuildIndex() {
+    byName_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(Lower(fields_[i].name), i);  // first wins
+}
+
+void Recordset::RequireOpen() const {
+    if (!open_) throw Error("Operation is not allowed when the object is closed");
+}
+
+void Recordset::RequireRow() const {
+    RequireOpen();
+    if (editing_ == EditMode::Add) return;
+    if (pos_ < 0 || pos_ >= static_cast<long>(rows_.size()))
+        throw Error("Either BOF or EOF is True, or the current record has been deleted");
+    if (deleted_[pos_]) throw Error("The current record has been deleted");
+}
+
+void Recordset::RequireUpdatable() const {
+    RequireOpen();
+    if (!IsUpdatable()) throw Error("Current Recordset does not support updating");
+}
+
+long Recordset::RecordCount() const {
+    RequireOpen();
+    return static_cast<long>(std::count(deleted_.begin(), deleted_.end(), false));
+}
+
+bool Recordset::IsEOF() const {
+    RequireOpen();
+    return RecordCount() == 0 || pos_ >= static_cast<long>(rows_.size());
+}
+
+bool Recordset::IsBOF() const {
+    RequireOpen();
+    return RecordCount() == 0 || pos_ < 0;
+}
+
+void Recordset::MoveFirst() {
+    RequireOpen();
+    SaveIfPending();
+    if (RecordCount() == 0) throw Error("Either BOF or EOF is True, or the current record has been deleted");
+    pos_ = 0;
+    while (deleted_[pos_]) ++pos_;
+}
+
+void Recordset::MoveLast() {
+    RequireOpen();
+    SaveIfPending();
+    if (RecordCount() == 0) throw Error("Either BOF or EOF is True, or the current record has been deleted");
+    pos_ = static_cast<long>(rows_.size()) - 1;
+    while (deleted_[pos_]) --pos_;
+}
+
+void Recordset::MoveNext() {
+    RequireOpen();
+    SaveIfPending();
+    if (IsEOF()) throw Error("Either BOF or EOF is True, or the current record has been deleted");
+    do ++pos_;
+    while (pos_ < static_cast<long>(rows_.size()) && deleted_[pos_]);
+}
+
+void Recordset::MovePrevious() {
+    RequireOpen();
+    SaveIfPending();
+    if (IsBOF()) throw Error("Either BOF or EOF is True, or the current record has been deleted");
+    do --pos_;
+    while (pos_ >= 0 && deleted_[pos_]);
+}
+
+bool Recordset::HasField(std::string_view name) const { return byName_.count(Lower(name)) > 0; }
+
+const std::vector<FieldInfo>& Recordset::Fields() const {
+    RequireOpen();
+    return fields_;
+}
+
+size_t Recordset::Index(std::string_view name) const {
+    RequireOpen();
+    auto it = byName_.find(Lower(name));
+    if (it == byName_.end())
+        throw Error("Item cannot be found in the collection corresponding to the requested name: " + std::string(name));
+    return it->second;
+}
+
+const Variant& Recordset::Field(std::string_view name) const {
+    size_t i = Index(name);
+    RequireRow();
+    if (editing_ != EditMode::None) return pending_[i];
+    return rows_[pos_][i];
+}
+
+void Recordset::SetField(std::string_view name, Variant value) {
+    size_t i = Index(name);
+    RequireUpdatable();
+    RequireRow();
+    if (editing_ == EditMode::None) {
+        pending_ = rows_[pos_];
+        editing_ = EditMode::Edit;
+    }
+    pending_[i] = std::move(value);
+}
+
+void Recordset::AddNew() {
+    RequireUpdatable();
+    SaveIfPending();
+    pending_.assign(fields_.size(), Variant::Null());
+    editing_ = EditMode::Add;
+}
+
+void Recordset::AddNew(const std::vector<std::string>& names, const std::vector<Variant>& values) {
+    AddNew();
+    Update(names, values);
+}
+
+void Recordset::Update(const std::vector<std::string>& names, const std::vector<Variant>& values) {
+    if (names.size() != values.size()) throw Error("Update: names and values differ in number");
+    for (size_t k = 0; k < names.size(); ++k) SetField(names[k], values[k]);
+    Update();
+}
+
+void Recordset::Update() {
+    RequireUpdatable();
+    if (editing_ == EditMode::None) return;
+    if (editing_ == EditMode::Add) {
+        Row stored = inMemory_ ? pending_ : writer_->InsertRow(fields_, pending_);
+        rows_.push_back(std::move(stored));
+        deleted_.push_back(false);
+        pos_ = static_cast<long>(rows_.size()) - 1;
+    } else {
+        if (!inMemory_) writer_->UpdateRow(fields_, rows_[pos_], pending_);
+        rows_[pos_] = pending_;
+    }
+    editing_ = EditMode::None;
+    pending_.clear();
+}
+
+void Recordset::CancelUpdate() {
+    RequireOpen();
+    editing_ = EditMode::None;
+    pending_.clear();
+}
+
+void Recordset::Delete() {
+    RequireUpdatable();
+    CancelUpdate();
+    RequireRow();
+    if (!inMemory_) writer_->DeleteRow(fields_, rows_[pos_]);
+    deleted_[pos_] = true;
+}
+
+void Recordset::SaveIfPending() {
+    if (editing_ != EditMode::None) Update();
+}
+
+void Recordset::Sort(std::string_view fieldName) {
+    size_t i = Index(fieldName);
+    SaveIfPending();
+    std::vector<size_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return Compare(rows_[a][i], rows_[b][i]) < 0; });
+    std::vector<Row> rows;
+    std::vector<bool> deleted;
+    rows.reserve(rows_.size());
+    for (size_t k : order) {
+        rows.push_back(std::move(rows_[k]));
+        deleted.push_back(deleted_[k]);
+    }
+    rows_ = std::move(rows);
+    deleted_ = std::move(deleted);
+    pos_ = 0;
+    while (pos_ < static_cast<long>(rows_.size()) && deleted_[pos_]) ++pos_;
+}
+
+void Recordset::Close() {
+    open_ = false;
+    editing_ = EditMode::None;
+    rows_.clear();
+    deleted_.clear();
+    pending_.clear();
+    writer_.reset();
+}
+
+}  // namespace tw

@@ -1,0 +1,115 @@
+// A static, fully fetched set of rows with a current position: the common currency between
+// the data layers. Fields are found by name without regard to case. A recordset is either
+// closed (a query that failed), read-only, updatable (changes go back to the database
+// through its RowWriter) or in memory (declared fields, no database at all).
+//
+// Moving before the first or past the last row, reading a field off a row, or using a
+// closed recordset raises Error, as the original platform did; callers that expect no rows
+// test RecordCount() or IsEOF() first, or catch at the boundary their operation defines.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Text.h"
+#include "platform/Variant.h"
+
+namespace tw {
+
+struct FieldInfo {
+    std::string name;
+    Variant::Type type = Variant::Type::Empty;  // declared kind; Empty when not known
+    int size = 0;                               // declared length of a text field, 0 = any
+    std::string baseTable;                      // table the column comes from, empty if computed
+    std::string baseColumn;
+    std::string declaredType;                   // as the database declares it, e.g. "DATE"
+};
+
+using Row = std::vector<Variant>;
+
+// Writes the changes of an updatable recordset back to its database.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    // Saves `current` over the row that held `original`; raises DbError or Error when the
+    // row cannot be found or the database refuses.
+    virtual void UpdateRow(const std::vector<FieldInfo>& fields, const Row& original, const Row& current) = 0;
+    // Inserts the row; returns it as stored (keys and defaults filled in).
+    virtual Row InsertRow(const std::vector<FieldInfo>& fields, const Row& values) = 0;
+    virtual void DeleteRow(const std::vector<FieldInfo>& fields, const Row& original) = 0;
+};
+
+class Recordset {
+public:
+    Recordset() = default;  // closed
+    // An open recordset over fetched rows; `writer` is null for a read-only one.
+    Recordset(std::vector<FieldInfo> fields, std::vector<Row> rows, std::shared_ptr<RowWriter> writer = nullptr);
+    // An empty, updatable recordset that lives in memory only.
+    static Recordset InMemory(std::vector<FieldInfo> fields);
+
+    Recordset(Recordset&&) noexcept = default;
+    Recordset& operator=(Recordset&&) noexcept = default;
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    bool IsOpen() const { return open_; }
+    bool IsUpdatable() const { return open_ && (inMemory_ || writer_ != nullptr); }
+    long RecordCount() const;
+    bool IsEOF() const;
+    bool IsBOF() const;
+
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+
+    bool HasField(std::string_view name) const;
+    const std::vector<FieldInfo>& Fields() const;
+    // Value of the field in the current row (the pending value while the row is edited).
+    const Variant& Field(std::string_view name) const;
+    const Variant& operator[](std::string_view name) const { return Field(name); }
+
+    // Changes a field of the current row; the row is saved by Update(), or by moving away.
+    void SetField(std::string_view name, Variant value);
+    // Starts a new row at the end; fields start as Null. Saved by Update().
+    void AddNew();
+    void AddNew(const std::vector<std::string>& names, const std::vector<Variant>& values);
+    void Update();
+    void Update(const std::vector<std::string>& names, const std::vector<Variant>& values);
+    void CancelUpdate();
+    // Deletes the current row; the position stays on the gap until the next move.
+    void Delete();
+    bool EditPending() const { return editing_ != EditMode::None; }
+
+    // Orders the rows by one field, ascending, and moves to the first row.
+    void Sort(std::string_view fieldName);
+
+    // Drops the rows; a pending change is cancelled.
+    void Close();
+
+private:
+    enum class EditMode { None, Edit, Add };
+    size_t Index(std::string_view name) const;
+    void RequireOpen() const;
+    void RequireRow() const;
+    void RequireUpdatable() const;
+    void SaveIfPending();
+    void BuildIndex();
+
+    bool open_ = false;
+    bool inMemory_ = false;
+    std::vector<FieldInfo> fields_;
+    std::vector<Row> rows_;
+    std::vector<bool> deleted_;
+    std::unordered_map<std::string, size_t> byName_;
+    std::shared_ptr<RowWriter> writer_;
+    long pos_ = 0;  // -1 = BOF, rows_.size() = EOF
+    EditMode editing_ = EditMode::None;
+    Row pending_;
+};
+
+}  // namespace tw

@@ -1,0 +1,436 @@
+#include "platform/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "platform/Date.h"
+#include "platform/Error.h"
+#include "platform/JetSql.h"
+#include "platform/NumberText.h"
+
+namespace tw {
+namespace {
+
+// A compiled statement, finalised when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql, const char** tail = nullptr) : db_(db) {
+        const char* rest = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, &rest);
+        CheckSqlite(db, rc, sql);
+        if (tail) *tail = rest;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+    bool empty() const { return stmt_ == nullptr; }
+    // True while a row is there; raises on failure.
+    bool Step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        CheckSqlite(db_, rc, sqlite3_sql(stmt_));
+        return false;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+enum class Kind { Other, Flag, Date, Time, DateTime };
+
+Kind KindOf(std::string_view declared) {
+    std::string d = Upper(declared);
+    if (d == "BIT" || d == "BOOLEAN" || d == "YESNO" || d == "LOGICAL") return Kind::Flag;
+    if (d == "DATE") return Kind::Date;
+    if (d == "TIME") return Kind::Time;
+    if (d == "DATETIME" || d == "TIMESTAMP") return Kind::DateTime;
+    return Kind::Other;
+}
+
+Variant::Type TypeOf(std::string_view declared) {
+    std::string d = Upper(declared);
+    switch (KindOf(d)) {
+        case Kind::Flag: return Variant::Type::Bool;
+        case Kind::Date:
+        case Kind::Time:
+        case Kind::DateTime: return Variant::Type::Date;
+        default: break;
+    }
+    if (d.find("INT") != std::string::npos) return Variant::Type::Int32;
+    if (d.find("CHAR") != std::string::npos || d.find("TEXT") != std::string::npos ||
+        d.find("CLOB") != std::string::npos || d.find("MEMO") != std::string::npos)
+        return Variant::Type::Text;
+    if (d.find("REAL") != std::string::npos || d.find("DOUB") != std::string::npos ||
+        d.find("FLOA") != std::string::npos || d.find("NUM") != std::string::npos ||
+        d.find("DEC") != std::string::npos || d.find("CURRENCY") != std::string::npos)
+        return Variant::Type::Double;
+    return Variant::Type::Empty;
+}
+
+bool LooksLikeDate(std::string_view s) {
+    // Only the storage shapes count: 'YYYY-MM-DD', 'YYYY-MM-DD HH:MM:SS', 'HH:MM:SS'.
+    return (s.size() == 10 || s.size() == 19 || s.size() == 8) && ParseIsoDateTime(s).has_value();
+}
+
+Variant ReadColumn(sqlite3_stmt* st, int i, Kind kind) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: return Variant::Null();
+        case SQLITE_INTEGER: {
+            sqlite3_int64 v = sqlite3_column_int64(st, i);
+            if (kind == Kind::Flag) return Variant(v != 0);
+            if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+            return Variant(static_cast<int64_t>(v));
+        }
+        case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, i));
+        default: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            std::string_view text(p ? p : "", sqlite3_column_bytes(st, i));
+            bool dateColumn = kind == Kind::Date || kind == Kind::Time || kind == Kind::DateTime;
+            const char* declared = sqlite3_column_decltype(st, i);
+            if (dateColumn || (declared == nullptr && LooksLikeDate(text))) {
+                if (auto d = ParseIsoDateTime(text)) return Variant::Date(*d);
+            }
+            if (kind == Kind::Flag) {
+                if (auto d = ParseNumber(text)) return Variant(*d != 0);
+            }
+            return Variant(text);
+        }
+    }
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v, std::string_view declared) {
+    int rc = SQLITE_OK;
+    switch (v.type()) {
+        case Variant::Type::Empty:
+        case Variant::Type::Null: rc = sqlite3_bind_null(st, index); break;
+        case Variant::Type::Bool: rc = sqlite3_bind_int(st, index, v.toBool() ? -1 : 0); break;
+        case Variant::Type::Int16:
+        case Variant::Type::Int32:
+        case Variant::Type::Int64: rc = sqlite3_bind_int64(st, index, v.toInt64()); break;
+        case Variant::Type::Double: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
+        case Variant::Type::Date: {
+            std::string text;
+            switch (KindOf(declared)) {
+                case Kind::Time: text = IsoTime(v.toDouble()); break;
+                case Kind::DateTime: text = IsoDateTime(v.toDouble()); break;
+                default: text = IsoGeneral(v.toDouble()); break;
+            }
+            rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case Variant::Type::Text:
+            rc = sqlite3_bind_text(st, index, v.text().c_str(), static_cast<int>(v.text().size()), SQLITE_TRANSIENT);
+            break;
+    }
+    CheckSqlite(db, rc, "bind");
+}
+
+std::string QuoteName(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Jet's Instr(start, text, sub): 1-based position of sub in text from start, without regard
+// to case; 0 when absent. Positions count characters.
+void InstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 3) return;
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    long start = sqlite3_value_int(argv[0]);
+    auto text = Lower(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+    auto sub = Lower(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
+    if (start < 1) { sqlite3_result_error(ctx, "Invalid procedure call or argument", -1); return; }
+    // Byte offset of character `start`.
+    size_t byte = 0;
+    for (long ch = 1; ch < start && byte < text.size(); ++ch) {
+        ++byte;
+        while (byte < text.size() && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80) ++byte;
+    }
+    size_t found = text.find(sub, byte);
+    if (found == std::string::npos || byte > text.size()) { sqlite3_result_int(ctx, 0); return; }
+    long pos = 1;
+    for (size_t b = 0; b < found; ++b)
+        if ((static_cast<unsigned char>(text[b]) & 0xC0) != 0x80) ++pos;
+    sqlite3_result_int64(ctx, pos);
+}
+
+struct TableKey {
+    std::vector<std::string> pkColumns;
+    std::map<std::string, std::string> declared;  // lower-case column -> declared type
+};
+
+// Write-back of recordsets opened updatable over a table (or a join whose changed columns
+// come from one table's rows).
+class SqliteRowWriter : public RowWriter {
+public:
+    explicit SqliteRowWriter(sqlite3* db) : db_(db) {}
+
+    void UpdateRow(const std::vector<FieldInfo>& fields, const Row& original, const Row& current) override {
+        std::map<std::string, std::vector<size_t>> changed;  // table -> changed field indexes
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (original[i] == current[i] && original[i].type() == current[i].type()) continue;
+            if (fields[i].baseTable.empty())
+                throw Error("Field '" + fields[i].name + "' cannot be updated: it is computed");
+            changed[fields[i].baseTable].push_back(i);
+        }
+        for (auto& [table, idx] : changed) {
+            const TableKey& key = Key(table);
+            std::string sql = "UPDATE " + QuoteName(table) + " SET ";
+            for (size_t k = 0; k < idx.size(); ++k)
+                sql += (k ? ", " : "") + QuoteName(fields[idx[k]].baseColumn) + " = ?";
+            auto where = WhereRow(fields, table, key);
+            sql += " WHERE " + where.first;
+            Statement st(db_, sql);
+            int n = 1;
+            for (size_t i : idx) Bind(db_, st.get(), n++, current[i], Declared(key, fields[i].baseColumn));
+            for (size_t i : where.second) Bind(db_, st.get(), n++, original[i], Declared(key, fields[i].baseColumn));
+            st.Step();
+            if (sqlite3_changes(db_) != 1)
+                throw Error("Row cannot be located for updating. Some values may have been changed since it was last read.");
+        }
+    }
+
+    Row InsertRow(const std::vector<FieldInfo>& fields, const Row& values) override {
+        std::string table = SingleTable(fields);
+        const TableKey& key = Key(table);
+        std::string cols, marks;
+        std::vector<size_t> used;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (values[i].isNull() || values[i].isEmpty() || fields[i].baseTable.empty()) continue;
+            cols += (used.empty() ? "" : ", ") + QuoteName(fields[i].baseColumn);
+            marks += used.empty() ? "?" : ", ?";
+            used.push_back(i);
+        }
+        std::string sql = used.empty() ? "INSERT INTO " + QuoteName(table) + " DEFAULT VALUES"
+                                       : "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + marks + ")";
+        {
+            Statement st(db_, sql);
+            int n = 1;
+            for (size_t i : used) Bind(db_, st.get(), n++, values[i], Declared(key, fields[i].baseColumn));
+            st.Step();
+        }
+        // Read the row back so that keys and defaults show as stored.
+        std::string select = "SELECT ";
+        for (size_t i = 0; i < fields.size(); ++i)
+            select += (i ? ", " : "") + (fields[i].baseTable.empty() ? std::string("NULL") : QuoteName(fields[i].baseColumn));
+        select += " FROM " + QuoteName(table) + " WHERE rowid = ?";
+        Statement st(db_, select);
+        sqlite3_bind_int64(st.get(), 1, sqlite3_last_insert_rowid(db_));
+        Row row;
+        if (st.Step()) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                row.push_back(ReadColumn(st.get(), static_cast<int>(i), KindOf(fields[i].declaredType)));
+        } else {
+            row = values;  // a table without rowid: keep what was sent
+        }
+        return row;
+    }
+
+    void DeleteRow(const std::vector<FieldInfo>& fields, const Row& original) override {
+        std::string table = SingleTable(fields);
+        const TableKey& key = Key(table);
+        auto where = WhereRow(fields, table, key);
+        Statement st(db_, "DELETE FROM " + QuoteName(table) + " WHERE " + where.first);
+        int n = 1;
+        for (size_t i : where.second) Bind(db_, st.get(), n++, original[i], Declared(key, fields[i].baseColumn));
+        st.Step();
+        if (sqlite3_changes(db_) != 1) throw Error("Row cannot be located for deleting.");
+    }
+
+private:
+    static std::string Declared(const TableKey& key, const std::string& column) {
+        auto it = key.declared.find(Lower(column));
+        return it == key.declared.end() ? std::string() : it->second;
+    }
+
+    std::string SingleTable(const std::vector<FieldInfo>& fields) const {
+        std::string table;
+        for (const auto& f : fields) {
+            if (f.baseTable.empty()) continue;
+            if (table.empty()) table = f.baseTable;
+            else if (!EqualsNoCase(table, f.baseTable))
+                throw Error("Rows cannot be added to or deleted from a query over several tables");
+        }
+        if (table.empty()) throw Error("The recordset has no table to write to");
+        return table;
+    }
+
+    const TableKey& Key(const std::string& table) {
+        auto it = keys_.find(Lower(table));
+        if (it != keys_.end()) return it->second;
+        TableKey key;
+        Statement st(db_, "PRAGMA table_info(" + QuoteName(table) + ")");
+        std::vector<std::pair<int, std::string>> pk;
+        while (st.Step()) {
+            std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+            const unsigned char* type = sqlite3_column_text(st.get(), 2);
+            key.declared[Lower(name)] = type ? reinterpret_cast<const char*>(type) : "";
+            int order = sqlite3_column_int(st.get(), 5);
+            if (order > 0) pk.push_back({order, name});
+        }
+        std::sort(pk.begin(), pk.end());
+        for (auto& p : pk) key.pkColumns.push_back(p.second);
+        return keys_.emplace(Lower(table), std::move(key)).first->second;
+    }
+
+    // The condition that finds the row: its primary key when the recordset holds it, else
+    // every column of that table as it was read.
+    std::pair<std::string, std::vector<size_t>> WhereRow(const std::vector<FieldInfo>& fields, const std::string& table,
+                                                        const TableKey& key) {
+        auto fieldOf = [&](const std::string& column) -> long {
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (EqualsNoCase(fields[i].baseTable, table) && EqualsNoCase(fields[i].baseColumn, column))
+                    return static_cast<long>(i);
+            return -1;
+        };
+        std::vector<size_t> idx;
+        bool keyHeld = !key.pkColumns.empty();
+        for (const auto& c : key.pkColumns) {
+            long i = fieldOf(c);
+            if (i < 0) { keyHeld = false; break; }
+            idx.push_back(static_cast<size_t>(i));
+        }
+        if (!keyHeld) {
+            idx.clear();
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (EqualsNoCase(fields[i].baseTable, table)) idx.push_back(i);
+        }
+        std::string where;
+        for (size_t k = 0; k < idx.size(); ++k)
+            where += (k ? " AND " : "") + QuoteName(fields[idx[k]].baseColumn) + " IS ?";
+        return {where, idx};
+    }
+
+    sqlite3* db_;
+    std::map<std::string, TableKey> keys_;
+};
+
+}  // namespace
+
+void CheckSqlite(sqlite3* db, int rc, std::string_view context) {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    int ext = db ? sqlite3_extended_errcode(db) : rc;
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    (void)context;
+    throw DbError(msg, sqlite3_errstr(ext), ext);
+}
+
+void SqliteConnection::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, Mode mode) : file_(file) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (mode == Mode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) {
+        std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        throw DbError("Cannot open database '" + file.string() + "': " + msg, sqlite3_errstr(rc), rc);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_create_function(raw, "Instr", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, InstrFunction, nullptr,
+                            nullptr);
+    // Opening is lazy in SQLite: read the schema now so that a file that is not a database
+    // fails here and not at the first query.
+    ExecuteNative("SELECT count(*) FROM sqlite_master");
+}
+
+SqliteConnection::~SqliteConnection() = default;
+
+int SqliteConnection::ExecuteNative(std::string_view sql) {
+    Statement st(db_.get(), sql);
+    if (st.empty()) return 0;
+    while (st.Step()) {
+    }
+    return sqlite3_changes(db_.get());
+}
+
+void SqliteConnection::ExecuteScript(std::string_view sql) {
+    char* err = nullptr;
+    std::string text(sql);
+    int rc = sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw DbError(msg, sqlite3_errstr(sqlite3_extended_errcode(db_.get())), rc);
+    }
+}
+
+int SqliteConnection::Execute(std::string_view jetSql) {
+    std::vector<std::string> parts = TranslateJetToSqlite(jetSql);
+    if (parts.size() == 1) return ExecuteNative(parts[0]);
+    // Several statements for one: all of them or none, as one statement would be.
+    ExecuteNative("SAVEPOINT jet_statement");
+    int changed = 0;
+    try {
+        for (const auto& p : parts) changed += ExecuteNative(p);
+    } catch (...) {
+        ExecuteNative("ROLLBACK TO jet_statement");
+        ExecuteNative("RELEASE jet_statement");
+        throw;
+    }
+    ExecuteNative("RELEASE jet_statement");
+    return changed;
+}
+
+Recordset SqliteConnection::Query(std::string_view jetSql, bool readOnly) {
+    std::vector<std::string> parts = TranslateJetToSqlite(jetSql);
+    if (parts.size() != 1) throw Error("A query must be one statement");
+    return QueryNative(parts[0], readOnly);
+}
+
+Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
+    Statement st(db_.get(), sql);
+    if (st.empty()) throw Error("The query text is empty");
+    int n = sqlite3_column_count(st.get());
+    std::vector<FieldInfo> fields(n);
+    std::vector<Kind> kinds(n);
+    for (int i = 0; i < n; ++i) {
+        FieldInfo& f = fields[i];
+        f.name = sqlite3_column_name(st.get(), i);
+        const char* decl = sqlite3_column_decltype(st.get(), i);
+        f.declaredType = decl ? decl : "";
+        f.type = TypeOf(f.declaredType);
+        const char* table = sqlite3_column_table_name(st.get(), i);
+        const char* origin = sqlite3_column_origin_name(st.get(), i);
+        if (table && origin) {
+            f.baseTable = table;
+            f.baseColumn = origin;
+        }
+        kinds[i] = KindOf(f.declaredType);
+    }
+    std::vector<Row> rows;
+    while (st.Step()) {
+        Row row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.push_back(ReadColumn(st.get(), i, kinds[i]));
+        rows.push_back(std::move(row));
+    }
+    std::shared_ptr<RowWriter> writer;
+    if (!readOnly) writer = std::make_shared<SqliteRowWriter>(db_.get());
+    return Recordset(std::move(fields), std::move(rows), std::move(writer));
+}
+
+void SqliteConnection::BeginTrans() { ExecuteNative("BEGIN"); }
+void SqliteConnection::CommitTrans() { ExecuteNative("COMMIT"); }
+void SqliteConnection::RollbackTrans() { ExecuteNative("ROLLBACK"); }
+
+}  // namespace tw

@@ -1,0 +1,59 @@
+// One connection to a SQLite database file, with statements, recordsets and transactions.
+//
+// `Execute`/`Query` take texts in the local database's Jet dialect and translate them
+// (JetSql.h); `ExecuteNative`/`QueryNative` take SQLite's own dialect (the embedded cloud
+// database, scripts). Query results are fully fetched; an updatable result writes its
+// changes back to the rows it came from. Failures raise DbError carrying SQLite's message
+// and extended result code.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Recordset.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tw {
+
+class SqliteConnection {
+public:
+    enum class Mode { OpenExisting, CreateIfMissing };
+    // Opens the file; raises DbError when it cannot be opened (or does not exist with
+    // OpenExisting: the local database is never created by accident).
+    explicit SqliteConnection(const std::filesystem::path& file, Mode mode = Mode::OpenExisting);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Runs one statement; returns the number of rows it changed.
+    int Execute(std::string_view jetSql);
+    Recordset Query(std::string_view jetSql, bool readOnly);
+
+    int ExecuteNative(std::string_view sql);
+    Recordset QueryNative(std::string_view sql, bool readOnly);
+    // Runs a script of several statements (schemas, fixtures).
+    void ExecuteScript(std::string_view sql);
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
+    const std::filesystem::path& file() const { return file_; }
+    sqlite3* handle() const { return db_.get(); }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::filesystem::path file_;
+    std::unique_ptr<sqlite3, Closer> db_;
+};
+
+// Raises DbError with the connection's last message when `rc` is not a success code.
+void CheckSqlite(sqlite3* db, int rc, std::string_view context);
+
+}  // namespace tw

@@ -1,0 +1,45 @@
+// The value helpers every layer uses to build SQL text and text for the web shop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Variant.h"
+
+namespace tw {
+
+class CTarveloDS;
+
+// Formats `format`, replacing typed placeholders: %N and %D (argument, optionally with a
+// date or number pattern in parentheses, "%D(mm/dd/yyyy)"), %S (argument as text; null adds
+// nothing), %Q ("), %R (line feed), %T (tab), %% (%). Any other letter, or a lone % at the
+// end, writes nothing. Raises Error ("Subscript out of range") when a placeholder needs an
+// argument beyond the list.
+std::string SpecSQL(std::string_view format, const std::vector<Variant>& args);
+
+// The value unchanged unless it is null; a null becomes, by type letter: "T" empty text,
+// "N" the default (0 when none is given), "D" 1 January 1980, "B" false; any other letter
+// leaves it null.
+Variant NonNull(const Variant& value, std::string_view typeLetter, const Variant& defaultValue = Variant(int16_t{0}));
+
+// Text for the web shop: apostrophes as "&acute;", CR LF pairs dropped (noLineBreaks) or
+// turned into "<BR/>", then cut to maxLength characters when maxLength > 0.
+std::string WebText(std::string_view text, bool noLineBreaks, int16_t maxLength);
+
+// Double quotes doubled, then apostrophes doubled.
+std::string DoubleQuotes(std::string_view text);
+
+// The part of a path after its last "/" or "\"; empty without a separator.
+std::string FileNameOf(std::string_view path);
+
+// "HH:MM:SS" of a time value, always with colons; empty text for null.
+std::string TimeText(const Variant& time);
+
+// Writes `values` into `fields` of the row of `table` whose `keyColumn` equals `key`, in
+// one update. False when no row has that key or the save fails (the change is cancelled).
+bool UpdateFieldByKey(CTarveloDS& ds, int32_t key, const std::vector<std::string>& fields,
+                      const std::vector<Variant>& values, const std::string& table, const std::string& keyColumn);
+
+}  // namespace tw
