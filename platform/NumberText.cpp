@@ -46,12 +46,12 @@ std::string NumberText(double value) {
     std::string digits = Trimmed(d.digits);
     std::string out = d.negative ? "-" : "";
     int e = d.exponent;
-    if (e > 15 || e < -14) {
+    if (e > 15 || e <= -14) {
         // Scientific form as the run-time writes it: 1.5E+16, 2E-15.
         out += digits.substr(0, 1);
         if (digits.size() > 1) out += "." + digits.substr(1);
         int shown = e - 1;
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
         return out + buf;
     }

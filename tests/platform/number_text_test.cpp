@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "platform/NumberText.h"
+
+namespace tw {
+namespace {
+
+TEST(NumberText, WritesFifteenSignificantDigitsWithAPoint) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {5, "5"},
+        {-3, "-3"},
+        {0.1 + 0.2, "0.3"},
+        {45.5 * 0.9, "40.95"},
+        {12.5, "12.5"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {2.0 / 3.0, "0.666666666666667"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E+15"},
+        {999999999999999.0, "999999999999999"},
+        {1e16, "1E+16"},
+        {0.0001, "0.0001"},
+        {1.5e-15, "1.5E-15"},
+        {-0.5, "-0.5"},
+        {99.99 * 0.3, "29.997"},
+        {2147483647.0, "2147483647"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, StrPutsABlankBeforeNonNegativeNumbers) {
+    EXPECT_EQ(Str(5), " 5");
+    EXPECT_EQ(Str(0), " 0");
+    EXPECT_EQ(Str(-7), "-7");
+    EXPECT_EQ(Str(40.95), " 40.95");
+}
+
+TEST(NumberText, DoesNotFollowTheLocale) {
+    // A decimal comma in the environment must never reach SQL text.
+    const char* set = std::setlocale(LC_NUMERIC, "it_IT.UTF-8");
+    if (!set) set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (!set) set = std::setlocale(LC_NUMERIC, "C.UTF-8");
+    EXPECT_EQ(NumberText(12.5), "12.5");
+    EXPECT_EQ(RoundHalfEven(2.675, 2), 2.68);
+    EXPECT_EQ(ParseNumber("12.5").value_or(0), 12.5);
+    EXPECT_EQ(LeadingNumber(" 45.5x"), 45.5);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(RoundHalfEven, RoundsExactHalvesToTheEvenNeighbour) {
+    struct Case {
+        double value;
+        int decimals;
+        double expected;
+    } cases[] = {
+        {2.5, 0, 2},      {3.5, 0, 4},      {-2.5, 0, -2},   {0.5, 0, 0},       {1.5, 0, 2},
+        {29.85, 0, 30},   {0.25, 1, 0.2},   {0.35, 1, 0.4},  {0.15, 1, 0.2},    {2.675, 2, 2.68},
+        {2.665, 2, 2.66}, {40.945, 2, 40.94}, {12.3456, 2, 12.35}, {99.5, 0, 100}, {-0.25, 1, -0.2},
+        {0.0, 2, 0.0},    {7.0, 2, 7.0},    {0.004, 2, 0.0}, {0.005, 2, 0.0},   {0.0051, 2, 0.01},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+}
+
+TEST(ParseNumber, AcceptsOnlyAWholeNumberText) {
+    EXPECT_EQ(ParseNumber(" 12.5 ").value(), 12.5);
+    EXPECT_EQ(ParseNumber("-3").value(), -3);
+    EXPECT_EQ(ParseNumber("+4").value(), 4);
+    EXPECT_FALSE(ParseNumber("").has_value());
+    EXPECT_FALSE(ParseNumber("   ").has_value());
+    EXPECT_FALSE(ParseNumber("12a").has_value());
+    EXPECT_FALSE(ParseNumber("True").has_value());
+    EXPECT_FALSE(ParseNumber("1,5").has_value());
+}
+
+TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"152", 152}, {" 45", 45}, {"12B", 12}, {"7XC", 7}, {"", 0}, {"X", 0}, {"True", 0},
+        {"1.5kg", 1.5}, {"-2", -2}, {"3e2", 300}, {"3e", 3}, {".", 0}, {"  0", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,60 @@
+// Helpers shared by the test programs: temporary folders, files, and local databases built
+// from the project's schema and fixture scripts.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/SqliteConnection.h"
+
+namespace tw::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tw-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline std::filesystem::path SourceFile(const std::string& relative) {
+    return std::filesystem::path(TW_SOURCE_DIR) / relative;
+}
+
+// Creates `file` as a SQLite database from the given scripts, in order
+// (paths relative to the source folder).
+inline void CreateDatabase(const std::filesystem::path& file, std::initializer_list<std::string> scripts) {
+    SqliteConnection db(file, SqliteConnection::Mode::CreateIfMissing);
+    for (const auto& s : scripts) db.ExecuteScript(ReadFile(SourceFile(s)));
+}
+
+}  // namespace tw::test
