@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/SqliteConnection.h"
+#include "platform/View.h"
 
 namespace tw::test {
 
@@ -56,5 +58,19 @@ inline void CreateDatabase(const std::filesystem::path& file, std::initializer_l
     SqliteConnection db(file, SqliteConnection::Mode::CreateIfMissing);
     for (const auto& s : scripts) db.ExecuteScript(ReadFile(SourceFile(s)));
 }
+
+// Remembers every message box instead of showing it.
+class RecordingView : public SilentView {
+public:
+    struct Shown {
+        std::string text;
+        MsgIcon icon;
+        std::string title;
+    };
+    void MsgBox(const std::string& text, MsgIcon icon, const std::string& title) override {
+        shown.push_back({text, icon, title});
+    }
+    std::vector<Shown> shown;
+};
 
 }  // namespace tw::test

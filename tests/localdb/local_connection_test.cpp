@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "localdb/CTarveloDS.h"
+#include "platform/Error.h"
+#include "tests/support/TestSupport.h"
+
+namespace tw {
+namespace {
+
+class LocalConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SqliteConnection db(dir / "school.db", SqliteConnection::Mode::CreateIfMissing);
+        db.ExecuteScript(
+            "CREATE TABLE t_Zone (IDZona INTEGER PRIMARY KEY, Descrizione TEXT COLLATE NOCASE);"
+            "INSERT INTO t_Zone VALUES (1, 'Piazza'), (2, 'Funivia');");
+    }
+    void Ini(const std::string& text) { test::WriteFile(dir / "TVDataServer.ini", text); }
+    std::unique_ptr<CTarveloDS> Open() { return std::make_unique<CTarveloDS>(context); }
+
+    test::TempDir dir;
+    test::RecordingView view;
+    RunContext context{dir.path(), view};
+};
+
+TEST_F(LocalConnection, OpensTheDatabaseNamedInTheSettingsFile) {
+    Ini("[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=Cloud.sqlite\n");
+    auto ds = Open();
+    EXPECT_TRUE(ds->Inizializzato());
+    EXPECT_EQ(context.webDatabaseName, "Cloud.sqlite");
+    EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 2);
+    EXPECT_EQ(ds->StringaConnessioneDatabase(), (dir / "school.db").string());
+    EXPECT_TRUE(view.shown.empty());
+}
+
+TEST_F(LocalConnection, AcceptsAnAdoStyleConnectionString) {
+    Ini("[DataBase]\nNome=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "school.db").string() + ";Persist Security Info=False\n");
+    auto ds = Open();
+    EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 2);
+    EXPECT_EQ(context.webDatabaseName, "Tarvelo.web");  // no [TarveloWeb] Nome
+}
+
+TEST_F(LocalConnection, BlankOrMissingDatabaseSettingIsNotInitialised) {
+    for (std::string ini : {std::string("[DataBase]\nNome=   \n"), std::string("[Other]\nNome=x\n"), std::string()}) {
+        if (ini.empty()) std::filesystem::remove(dir / "TVDataServer.ini");
+        else Ini(ini);
+        view.shown.clear();
+        auto ds = Open();
+        EXPECT_FALSE(ds->Inizializzato()) << ini;
+        ASSERT_EQ(view.shown.size(), 1u);
+        EXPECT_EQ(view.shown[0].text, "Attenzione il file di inizializzazione del DataBase non è stato trovato!");
+        EXPECT_EQ(view.shown[0].icon, MsgIcon::Critical);
+    }
+    context.flags.MostraMessaggi = false;  // unattended: nothing shown
+    view.shown.clear();
+    EXPECT_FALSE(Open()->Inizializzato());
+    EXPECT_TRUE(view.shown.empty());
+}
+
+TEST_F(LocalConnection, BlankWebNameGivesTheDefault) {
+    Ini("[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=   \n");
+    Open();
+    EXPECT_EQ(context.webDatabaseName, "Tarvelo.web");
+}
+
+TEST_F(LocalConnection, FailedQueryGivesAClosedRecordsetAMessageAndErrQuery) {
+    Ini("[DataBase]\nNome=school.db\n");
+    auto ds = Open();
+    Recordset rs = ds->OpenRecordset("SELECT * FROM NoTable", true);
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_THROW(rs.MoveFirst(), Error);
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].icon, MsgIcon::Information);
+    EXPECT_EQ(view.shown[0].text.rfind(
+                  "Annotazione -> In questo momento archivio non raggiungibile - premere OK per continuare :\r", 0),
+              0u);
+    EXPECT_NE(view.shown[0].text.find("no such table"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(dir / "errQuery.txt"), "SELECT * FROM NoTable\r\n");
+    ds->OpenRecordset("SELECT Nothing FROM t_Zone", true);
+    EXPECT_EQ(test::ReadFile(dir / "errQuery.txt"), "SELECT Nothing FROM t_Zone\r\n");  // only the last one
+}
+
+TEST_F(LocalConnection, FailedQueryUnattendedShowsNothingAndWritesNoFile) {
+    Ini("[DataBase]\nNome=school.db\n");
+    context.flags.MostraMessaggi = false;
+    auto ds = Open();
+    EXPECT_FALSE(ds->OpenRecordset("SELECT * FROM NoTable", true).IsOpen());
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "errQuery.txt"));
+}
+
+TEST_F(LocalConnection, MissingDatabaseFileIsNotCreatedAndQueriesFail) {
+    Ini("[DataBase]\nNome=nowhere.db\n");
+    context.flags.MostraMessaggi = false;
+    auto ds = Open();
+    EXPECT_TRUE(ds->Inizializzato());  // the opening is not reported here
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.db"));
+    EXPECT_FALSE(ds->OpenRecordset("SELECT 1", true).IsOpen());
+    EXPECT_EQ(ds->DoCommand("DELETE FROM t_Zone"), 0);
+}
+
+TEST_F(LocalConnection, ReopeningAMissingDatabaseEndsTheProgram) {
+    Ini("[DataBase]\nNome=nowhere.db\n");
+    auto ds = Open();
+    try {
+        ds->AperturaDatabase();
+        FAIL() << "AperturaDatabase returned";
+    } catch (const EndProgram& end) {
+        EXPECT_EQ(end.status, 2);
+    }
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].text,
+              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !");
+}
+
+TEST_F(LocalConnection, DoCommandCountsRowsAndDoCommandBitTellsFailures) {
+    Ini("[DataBase]\nNome=school.db\n");
+    auto ds = Open();
+    EXPECT_EQ(ds->DoCommand("UPDATE t_Zone SET Descrizione = 'x' WHERE IDZona = 99"), 0);
+    EXPECT_EQ(ds->DoCommand("UPDATE t_Zone SET Descrizione = 'Piazzale' WHERE IDZona = 1"), 1);
+    EXPECT_EQ(ds->DoCommand("UPDATE NoTable SET a = 1"), 0);
+    EXPECT_TRUE(ds->DoCommandBit("UPDATE t_Zone SET Descrizione = 'x' WHERE IDZona = 99"));
+    EXPECT_FALSE(ds->DoCommandBit("UPDATE NoTable SET a = 1"));
+    EXPECT_TRUE(view.shown.empty());  // statements never show messages
+    Command cmd = ds->CreateCommand("DELETE FROM t_Zone WHERE IDZona = 2");
+    EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 2);  // not run until asked
+    EXPECT_EQ(cmd.Execute(), 1);
+}
+
+TEST_F(LocalConnection, UpdatableRecordsetsAndTransactions) {
+    Ini("[DataBase]\nNome=school.db\n");
+    auto ds = Open();
+    Recordset rs = ds->OpenRecordset("SELECT * FROM t_Zone WHERE IDZona = 1", false);
+    rs.Update({"Descrizione"}, {Variant("Nuova")});
+    ds->Begintrans();
+    ds->DoCommand("DELETE FROM t_Zone");
+    ds->RollbackTrans();
+    Recordset back = ds->OpenRecordset("SELECT * FROM t_Zone ORDER BY IDZona", true);
+    EXPECT_EQ(back.RecordCount(), 2);
+    EXPECT_EQ(back["Descrizione"].toText(), "Nuova");
+    ds->Begintrans();
+    ds->DoCommand("DELETE FROM t_Zone WHERE IDZona = 2");
+    ds->CommitTrans();
+    EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 1);
+    EXPECT_THROW(ds->CommitTrans(), Error);  // no transaction open: the error reaches the caller
+    ds->ChiudiDatabase();
+    EXPECT_FALSE(ds->OpenRecordset("SELECT * FROM t_Zone", true).IsOpen());
+    EXPECT_TRUE(ds->Inizializzato());  // closing leaves the flag as it was
+}
+
+}  // namespace
+}  // namespace tw
