@@ -56,6 +56,9 @@ void Blank(const Field& field) {
     std::visit([](auto* target) { *target = {}; }, field);
 }
 
+// The default of a property that ImpostaDefault leaves alone.
+constexpr std::nullopt_t kNotReset = std::nullopt;
+
 }  // namespace
 
 struct CConfigurazione::Setting {
@@ -72,12 +75,6 @@ struct CConfigurazione::SettingsTable {
     const char* sql;  // null: the properties that no table fills
     std::vector<Setting> settings;
 };
-
-namespace {
-
-constexpr std::nullopt_t kNotReset = std::nullopt;
-
-}  // namespace
 
 std::vector<CConfigurazione::SettingsTable> CConfigurazione::Layout() {
     using enum Taken;
@@ -191,6 +188,7 @@ std::vector<CConfigurazione::SettingsTable> CConfigurazione::Layout() {
              {&v.CreaFileXmlWEB, "CreaFileXmlWEB", Number, Blank, false},
              {&v.codiceScuolaAlt, "codiceScuolaAlt", TrimmedText, Blank, ""},
          }},
+        // No column: the taking and Null rules of these are never used.
         {nullptr,
          {
              {&v.PacchettiANTISPAM, nullptr, Raw, Unchanged, 0},
