@@ -1,5 +1,22 @@
-// CDBQueryAzure: the web publisher: every statement sent to the cloud database.
+// CDBQueryAzure: the web publisher, the one class through which the run reads from and
+// writes to the cloud database. It holds the cloud database component from Initialize to
+// its destruction and nothing else: each operation builds its statement (web/StatementText.h),
+// sends it and forgets it.
+//
+// The school is named by its id in t_Scuole (as a number, or as its decimal text, as each
+// operation says) or by its code, both handed in by the caller on every call.
+//
+// Failures: the session operations and CorsoEsiste swallow the component's errors and answer
+// their starting value (id 0, false). The clearing operations (Elimina...) let every error
+// reach the caller; used before Initialize they raise Error.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "web/WebDatabase.h"
+#include "web/WebDatabaseSettings.h"
 
 namespace tw {
 
@@ -7,12 +24,64 @@ class CTarveloDB;
 
 class CDBQueryAzure {
 public:
-    explicit CDBQueryAzure(CTarveloDB& db) : db_(db) {}
+    explicit CDBQueryAzure(CTarveloDB& db);
+    ~CDBQueryAzure();  // releases the component
     CDBQueryAzure(const CDBQueryAzure&) = delete;
     CDBQueryAzure& operator=(const CDBQueryAzure&) = delete;
 
+    // Creates the component that TVDataServer.ini chooses and hands it the server, the run's
+    // cloud database name, the user and the password, in that order. True; errors raise.
+    bool Initialize();
+    // The same with a component made by the caller (a wrapper around a backend).
+    bool Initialize(std::unique_ptr<WebDatabase> component, const WebDatabaseSettings& settings);
+    bool HasComponent() const { return web_ != nullptr; }
+    // The component, for the writing operations; raises Error before Initialize.
+    WebDatabase& Web();
+
+    // --- Session ---------------------------------------------------------------------
+    // Id of the school's row found by its code; the first row's when several match; 0 when
+    // none does or the query fails.
+    int32_t idScuola(const std::string& codiceScuola);
+    // True when the school has a payment transaction in progress. A query that fails answers
+    // true as well: the run must not start while it cannot tell.
+    bool TransazioneIncorso(int32_t idScuola);
+    // Sets the school's InAggiornamento to '1' ('0' for LiberaScuola); a failure is ignored.
+    void OccupaScuola(int32_t idScuola);
+    void LiberaScuola(int32_t idScuola);
+
+    // --- Clearing: delete the school's rows of one table; true when the statement ran -----
+    bool EliminaCorsiEsistenti(const std::string& idScuola);
+    bool EliminaUtentiWEB(const std::string& idScuola);
+    bool EliminaAgenzie(const std::string& idScuola);
+    bool EliminaMaestri(const std::string& idScuola);
+    bool EliminaSpecialita(const std::string& idScuola);
+    bool EliminaTipologieServiziAggiuntivi(const std::string& idScuola);
+    bool EliminaTipiBuono(const std::string& idScuola);
+    bool EliminaListiniServiziAggiuntivi(const std::string& idScuola);
+    bool EliminaTipologieCorsiWEB(const std::string& idScuola);
+    bool EliminaCorsiServizi(const std::string& idScuola);
+    // With idCorso > 0 only the rows of that local course (through its cloud id; a course
+    // not in the cloud matches nothing); otherwise every row of the school.
+    bool EliminaSessioniEsistenti(const std::string& idScuola, int32_t idCorso);
+    bool EliminaRigheCorsoEsistenti(const std::string& idScuola, int32_t idCorso);
+    // Levels and languages are keyed by the school code.
+    bool EliminaLivelli(const std::string& codiceScuola);
+    bool EliminaLingueEsistenti(const std::string& codiceScuola);
+    // The component's result as it came.
+    CommandResult EliminaAgenzieMaestro(int32_t idScuola);
+
+    // --- Courses -----------------------------------------------------------------------
+    // Cloud row id (t_Corsi.ID) of the school's local course; 0 when it is not in the cloud
+    // or the query fails.
+    int32_t CorsoEsiste(const std::string& idScuola, int32_t idCorso);
+
 private:
-    [[maybe_unused]] CTarveloDB& db_;
+    bool Delete(const std::string& sql);
+    // The course filter of a clearing statement: " AND <column> = " + the cloud id.
+    std::string CourseFilter(const std::string& column, const std::string& idScuola, int32_t idCorso);
+
+    CTarveloDB& db_;
+    std::unique_ptr<WebDatabase> web_;
 };
 
 }  // namespace tw

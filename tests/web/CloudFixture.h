@@ -1,0 +1,79 @@
+// Throwaway cloud databases for the web tests, one per test, on three real engines:
+//   Embedded   - a SQLite file read by the embedded backend;
+//   Postgres   - the PostgreSQL server of TW_PG_ODBC (scripts/test starts one) through
+//                psqlODBC, in a schema of its own so that tests can run side by side;
+//   SqliteOdbc - a SQLite file through the sqliteodbc driver.
+// Each is loaded with its schema from schema/ and torn down afterwards. A database that
+// cannot be reached makes the test fail (Create raises), never skip.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "web/WebDatabase.h"
+#include "web/WebDatabaseSettings.h"
+
+namespace tw::test {
+
+enum class CloudEngine { Embedded, Postgres, SqliteOdbc };
+
+std::string EngineName(CloudEngine engine);
+inline std::ostream& operator<<(std::ostream& out, CloudEngine engine) { return out << EngineName(engine); }
+inline const std::vector<CloudEngine> kAllEngines = {CloudEngine::Embedded, CloudEngine::Postgres, CloudEngine::SqliteOdbc};
+
+// A fresh folder under the system's temp folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The statements of a SQL script, comments dropped, split at the semicolons that end them.
+std::vector<std::string> SplitSqlScript(const std::string& script);
+std::string ReadTextFile(const std::filesystem::path& file);
+// A file of the source tree (schema/..., tests/fixtures/...).
+std::filesystem::path SourceFile(const std::string& relative);
+
+class CloudDatabase {
+public:
+    // Creates and loads the database; `folder` holds its file for the SQLite engines.
+    CloudDatabase(CloudEngine engine, const std::filesystem::path& folder);
+    ~CloudDatabase();
+    CloudDatabase(const CloudDatabase&) = delete;
+    CloudDatabase& operator=(const CloudDatabase&) = delete;
+
+    CloudEngine engine() const { return engine_; }
+    // The [TarveloWeb] settings that reach this database.
+    const WebDatabaseSettings& Settings() const { return settings_; }
+    // Writes them as TVDataServer.ini into `programDir` (with the name as [TarveloWeb] Nome).
+    void WriteSettingsFile(const std::filesystem::path& programDir) const;
+
+    // A connection of the test's own, to arrange rows and look at them.
+    WebDatabase& Admin() { return *admin_; }
+    void Exec(const std::string& sql) { admin_->ExecuteCommand(sql); }
+    // Runs every statement of a script (a fixture file of tests/fixtures).
+    void RunScript(const std::filesystem::path& file);
+    // Number of rows of `table` that satisfy `where` (whole table when empty).
+    long Count(const std::string& table, const std::string& where = "");
+
+private:
+    CloudEngine engine_;
+    WebDatabaseSettings settings_;
+    std::string schema_;  // PostgreSQL: this database's own schema
+    std::unique_ptr<WebDatabase> admin_;
+    std::unique_ptr<WebDatabase> owner_;  // PostgreSQL: the connection that made the schema
+};
+
+// A component connected as the settings say (setters called as Initialize calls them).
+std::unique_ptr<WebDatabase> Connect(const WebDatabaseSettings& settings, const std::filesystem::path& programDir);
+
+}  // namespace tw::test

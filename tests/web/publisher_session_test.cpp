@@ -1,0 +1,186 @@
+// The web publisher's session, clearing and course-lookup operations, run against the three
+// cloud engines over the rows of tests/fixtures/cloud_schools_to_clear.sql.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CloudFixture.h"
+#include "app/RunContext.h"
+#include "localdb/CTarveloDB.h"
+#include "platform/Error.h"
+#include "web/CDBQueryAzure.h"
+
+namespace tw::test {
+namespace {
+
+class PublisherTest : public ::testing::TestWithParam<CloudEngine> {
+protected:
+    void SetUp() override {
+        cloud_ = std::make_unique<CloudDatabase>(GetParam(), dir_.path());
+        cloud_->RunScript(SourceFile("tests/fixtures/cloud_schools_to_clear.sql"));
+        cloud_->WriteSettingsFile(dir_.path());
+        context_.webDatabaseName = cloud_->Settings().databaseName;
+        tvdb_ = std::make_unique<CTarveloDB>(context_);
+        ASSERT_TRUE(Web().Initialize());
+    }
+
+    CDBQueryAzure& Web() { return tvdb_->DBQueryAzure(); }
+    CloudDatabase& Cloud() { return *cloud_; }
+
+    TempDir dir_;
+    SilentView view_;
+    RunContext context_{dir_.path(), view_};
+    std::unique_ptr<CloudDatabase> cloud_;
+    std::unique_ptr<CTarveloDB> tvdb_;  // released first: its connection goes before the database
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, PublisherTest, ::testing::ValuesIn(kAllEngines),
+                         [](const auto& info) { return EngineName(info.param); });
+
+TEST_P(PublisherTest, IdScuolaFindsTheSchoolByItsCodeOnly) {
+    struct Case {
+        std::string code;
+        int32_t id;
+    };
+    const std::vector<Case> cases = {
+        {"NESSUNA", 0},       // no row
+        {"DEMO", 1},          // one row
+        {"DOPPIA", 5},        // two rows: the first one
+        {"dell'Orso", 3},     // an apostrophe arrives intact
+        {"X' OR '1'='1", 4},  // found as the literal code it is
+        {"Z' OR '1'='1", 0},  // would match every school if it reached the SQL
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Web().idScuola(c.code), c.id);
+    }
+}
+
+TEST_P(PublisherTest, TransazioneIncorsoSeesPaymentsAndRefusesWhenItCannotTell) {
+    EXPECT_FALSE(Web().TransazioneIncorso(1));  // no row
+    EXPECT_TRUE(Web().TransazioneIncorso(2));   // two rows
+    Cloud().Exec("DROP TABLE t_TransazioniInCorso");
+    EXPECT_TRUE(Web().TransazioneIncorso(1));  // the query fails
+}
+
+TEST_P(PublisherTest, LockThenUnlockLeavesTheFlagAtZeroAndTouchesOneSchool) {
+    Web().OccupaScuola(1);
+    EXPECT_EQ(Cloud().Count("t_Scuole", "InAggiornamento = 1 AND Id = 1"), 1);
+    EXPECT_EQ(Cloud().Count("t_Scuole", "InAggiornamento = 1"), 1);
+    Web().LiberaScuola(1);
+    EXPECT_EQ(Cloud().Count("t_Scuole", "InAggiornamento = 0"), 6);
+}
+
+TEST_P(PublisherTest, ClearingBySchoolDeletesThatSchoolsRowsOnly) {
+    struct Case {
+        std::string table;
+        std::string schoolColumn;
+        std::function<bool(CDBQueryAzure&)> clear;
+    };
+    const std::vector<Case> cases = {
+        {"t_corsi", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaCorsiEsistenti("1"); }},
+        {"t_UtentiWEB", "IDScuola", [](CDBQueryAzure& w) { return w.EliminaUtentiWEB("1"); }},
+        {"t_Agenzie", "IDScuola", [](CDBQueryAzure& w) { return w.EliminaAgenzie("1"); }},
+        {"t_Maestri", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaMaestri("1"); }},
+        {"t_Specialita", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaSpecialita("1"); }},
+        {"t_TipologieServiziAggiuntivi", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaTipologieServiziAggiuntivi("1"); }},
+        {"t_TipiBuono", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaTipiBuono("1"); }},
+        {"t_ServiziAggiuntivi", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaListiniServiziAggiuntivi("1"); }},
+        {"t_TipologieCorsiWEB", "IDScuola", [](CDBQueryAzure& w) { return w.EliminaTipologieCorsiWEB("1"); }},
+        {"t_CorsiServizi", "IDScuola", [](CDBQueryAzure& w) { return w.EliminaCorsiServizi("1"); }},
+        {"t_Agenti", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaAgenzieMaestro(1).rowsAffected == 2; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_EQ(Cloud().Count(c.table, c.schoolColumn + " = 1"), 2);
+        EXPECT_TRUE(c.clear(Web()));
+        EXPECT_EQ(Cloud().Count(c.table, c.schoolColumn + " = 1"), 0);
+        EXPECT_EQ(Cloud().Count(c.table, c.schoolColumn + " = 2"), 1);
+    }
+}
+
+TEST_P(PublisherTest, CourseFilterUsesTheCloudIdOfTheCourse) {
+    struct Op {
+        std::string table;
+        std::function<bool(CDBQueryAzure&, int32_t)> clear;
+    };
+    const std::vector<Op> ops = {
+        {"t_DisponibilitaCorso", [](CDBQueryAzure& w, int32_t c) { return w.EliminaSessioniEsistenti("1", c); }},
+        {"t_RigheCorso", [](CDBQueryAzure& w, int32_t c) { return w.EliminaRigheCorsoEsistenti("1", c); }},
+    };
+    // Applied in turn: school 1 starts with rows of cloud courses 2, 2, 3 and one keyed 152.
+    struct Step {
+        int32_t localCourse;
+        long left;                 // rows of school 1 afterwards
+        std::string leftCondition; // all of them satisfy it
+    };
+    const std::vector<Step> steps = {
+        {999, 4, "IDCorso IN (2, 3, 152)"},  // not in the cloud: nothing goes
+        {153, 3, "IDCorso IN (2, 152)"},     // cloud course 3
+        {152, 1, "IDCorso = 152"},           // cloud course 2, not the rows keyed by the local number
+        {0, 0, "1 = 1"},                     // every row of the school
+    };
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op.table);
+        for (const auto& step : steps) {
+            SCOPED_TRACE("course " + std::to_string(step.localCourse));
+            EXPECT_TRUE(op.clear(Web(), step.localCourse));
+            EXPECT_EQ(Cloud().Count(op.table, "IDScuola = 1"), step.left);
+            EXPECT_EQ(Cloud().Count(op.table, "IDScuola = 1 AND " + step.leftCondition), step.left);
+            EXPECT_EQ(Cloud().Count(op.table, "IDScuola = 2"), 2);
+        }
+    }
+}
+
+TEST_P(PublisherTest, NegativeCourseIdClearsTheWholeSchool) {
+    EXPECT_TRUE(Web().EliminaSessioniEsistenti("1", -1));
+    EXPECT_EQ(Cloud().Count("t_DisponibilitaCorso", "IDScuola = 1"), 0);
+    EXPECT_EQ(Cloud().Count("t_DisponibilitaCorso", "IDScuola = 2"), 2);
+}
+
+TEST_P(PublisherTest, ClearingBySchoolCodeTakesTheCodeLiterally) {
+    struct Op {
+        std::string table;
+        std::function<bool(CDBQueryAzure&, const std::string&)> clear;
+    };
+    const std::vector<Op> ops = {
+        {"t_Livelli", [](CDBQueryAzure& w, const std::string& code) { return w.EliminaLivelli(code); }},
+        {"t_lingue", [](CDBQueryAzure& w, const std::string& code) { return w.EliminaLingueEsistenti(code); }},
+    };
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op.table);
+        ASSERT_EQ(Cloud().Count(op.table), 6);
+        EXPECT_TRUE(op.clear(Web(), "Z' OR '1'='1"));  // no such school: nothing goes
+        EXPECT_EQ(Cloud().Count(op.table), 6);
+        EXPECT_TRUE(op.clear(Web(), "X' OR '1'='1"));  // exactly its own row
+        EXPECT_EQ(Cloud().Count(op.table), 5);
+        EXPECT_EQ(Cloud().Count(op.table, "CodiceScuola = 'X'' OR ''1''=''1'"), 0);
+        EXPECT_TRUE(op.clear(Web(), "dell'Orso"));
+        EXPECT_EQ(Cloud().Count(op.table, "CodiceScuola = 'dell''Orso'"), 0);
+        EXPECT_EQ(Cloud().Count(op.table, "CodiceScuola = 'DEMO'"), 2);
+        EXPECT_EQ(Cloud().Count(op.table, "CodiceScuola = 'ALTRA'"), 1);
+    }
+}
+
+TEST_P(PublisherTest, CorsoEsisteGivesTheCloudRowOfTheSchoolsCourse) {
+    EXPECT_EQ(Web().CorsoEsiste("1", 152), 2);
+    EXPECT_EQ(Web().CorsoEsiste("1", 153), 3);
+    EXPECT_EQ(Web().CorsoEsiste("2", 152), 1);
+    EXPECT_EQ(Web().CorsoEsiste("1", 999), 0);
+    EXPECT_EQ(Web().CorsoEsiste("3", 152), 0);
+}
+
+TEST_P(PublisherTest, FailingClearingRaisesAndTheConnectionGoesOn) {
+    Cloud().Exec("DROP TABLE t_Agenzie");
+    EXPECT_THROW(Web().EliminaAgenzie("1"), DbError);
+    // One failed statement leaves the connection usable for the next ones.
+    EXPECT_EQ(Web().EliminaAgenzieMaestro(1).rowsAffected, 2);
+    EXPECT_EQ(Web().idScuola("DEMO"), 1);
+}
+
+}  // namespace
+}  // namespace tw::test

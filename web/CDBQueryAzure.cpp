@@ -1,0 +1,163 @@
+#include "web/CDBQueryAzure.h"
+
+#include "localdb/CTarveloDB.h"
+#include "platform/Error.h"
+#include "web/StatementText.h"
+
+namespace tw {
+
+CDBQueryAzure::CDBQueryAzure(CTarveloDB& db) : db_(db) {}
+
+CDBQueryAzure::~CDBQueryAzure() = default;
+
+bool CDBQueryAzure::Initialize() {
+    const RunContext& context = db_.Context();
+    WebDatabaseSettings settings = ReadWebDatabaseSettings(context.programDir, context.webDatabaseName);
+    return Initialize(CreateWebDatabase(settings, context.programDir), settings);
+}
+
+bool CDBQueryAzure::Initialize(std::unique_ptr<WebDatabase> component, const WebDatabaseSettings& settings) {
+    if (!component) throw Error("No cloud database component");
+    component->SetServerName(settings.server);
+    component->SetDBName(settings.databaseName);
+    component->SetUserName(settings.user);
+    component->SetPassword(settings.password);
+    web_ = std::move(component);
+    return true;
+}
+
+WebDatabase& CDBQueryAzure::Web() {
+    if (!web_) throw Error("The cloud database component has not been created");
+    return *web_;
+}
+
+int32_t CDBQueryAzure::idScuola(const std::string& codiceScuola) {
+    int32_t id = 0;
+    try {
+        Recordset rs = Web().GetRecordset(std::string("SELECT Id") + " FROM t_Scuole" +
+                                          " WHERE ((t_Scuole.codiceScuola) = " + SqlText(codiceScuola) + ")");
+        if (rs.RecordCount() > 0) {
+            rs.MoveFirst();
+            id = rs["ID"].toLong();
+        }
+    } catch (const Error&) {
+        // 0 tells the caller that the cloud database cannot be used
+    }
+    return id;
+}
+
+bool CDBQueryAzure::TransazioneIncorso(int32_t idScuola) {
+    try {
+        Recordset rs = Web().GetRecordset(std::string("SELECT Id") + " FROM t_TransazioniInCorso" +
+                                          " WHERE t_TransazioniInCorso.Idscuola = " + SqlNumber(idScuola));
+        return rs.RecordCount() > 0;
+    } catch (const Error&) {
+        // Unknown is treated as "in progress": publishing over a payment could sell what
+        // the payment is taking.
+        return true;
+    }
+}
+
+void CDBQueryAzure::OccupaScuola(int32_t idScuola) {
+    try {
+        Web().ExecuteCommand(std::string("UPDATE t_Scuole SET InAggiornamento='1'") + " WHERE Id = " + SqlNumber(idScuola));
+    } catch (const Error&) {
+        // a lock that could not be set is not reported
+    }
+}
+
+void CDBQueryAzure::LiberaScuola(int32_t idScuola) {
+    try {
+        Web().ExecuteCommand(std::string("UPDATE t_Scuole SET InAggiornamento='0'") + " WHERE Id = " + SqlNumber(idScuola));
+    } catch (const Error&) {
+        // an unlock that failed is not reported; the next run of the school clears it
+    }
+}
+
+bool CDBQueryAzure::Delete(const std::string& sql) { return static_cast<bool>(Web().ExecuteCommand(sql)); }
+
+bool CDBQueryAzure::EliminaCorsiEsistenti(const std::string& idScuola) {
+    return Delete("DELETE From t_Corsi WHERE t_Corsi.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaUtentiWEB(const std::string& idScuola) {
+    return Delete("DELETE From t_UtentiWEB WHERE t_UtentiWEB.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaAgenzie(const std::string& idScuola) {
+    return Delete("DELETE From t_Agenzie WHERE t_Agenzie.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaMaestri(const std::string& idScuola) {
+    return Delete("DELETE From t_Maestri WHERE t_maestri.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaSpecialita(const std::string& idScuola) {
+    return Delete("DELETE From t_Specialita WHERE t_Specialita.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaTipologieServiziAggiuntivi(const std::string& idScuola) {
+    return Delete("DELETE From t_TipologieServiziAggiuntivi WHERE t_TipologieServiziAggiuntivi.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaTipiBuono(const std::string& idScuola) {
+    return Delete("DELETE From t_TipiBuono WHERE t_TipiBuono.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaListiniServiziAggiuntivi(const std::string& idScuola) {
+    return Delete("DELETE From t_ServiziAggiuntivi WHERE t_ServiziAggiuntivi.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaTipologieCorsiWEB(const std::string& idScuola) {
+    return Delete("DELETE From t_TipologieCorsiWEB WHERE t_TipologieCorsiWEB.IDscuola = " + idScuola);
+}
+
+bool CDBQueryAzure::EliminaCorsiServizi(const std::string& idScuola) {
+    return Delete("DELETE From t_CorsiServizi WHERE t_CorsiServizi.IDscuola = " + idScuola);
+}
+
+std::string CDBQueryAzure::CourseFilter(const std::string& column, const std::string& idScuola, int32_t idCorso) {
+    if (idCorso <= 0) return "";
+    // Sessions and days refer to the course's cloud row; a course not in the cloud gives 0,
+    // which matches nothing.
+    return " AND " + column + " = " + SqlNumber(CorsoEsiste(idScuola, idCorso));
+}
+
+bool CDBQueryAzure::EliminaSessioniEsistenti(const std::string& idScuola, int32_t idCorso) {
+    return Delete("DELETE From t_DisponibilitaCorso WHERE t_DisponibilitaCorso.IDscuola = " + idScuola +
+                  CourseFilter("t_DisponibilitaCorso.IDCorso", idScuola, idCorso));
+}
+
+bool CDBQueryAzure::EliminaRigheCorsoEsistenti(const std::string& idScuola, int32_t idCorso) {
+    return Delete("DELETE From t_righeCorso WHERE t_righecorso.IDscuola = " + idScuola +
+                  CourseFilter("t_righeCorso.IDCorso", idScuola, idCorso));
+}
+
+bool CDBQueryAzure::EliminaLivelli(const std::string& codiceScuola) {
+    return Delete("DELETE From t_livelli WHERE t_livelli.CodiceScuola = " + SqlText(codiceScuola));
+}
+
+bool CDBQueryAzure::EliminaLingueEsistenti(const std::string& codiceScuola) {
+    return Delete("DELETE From t_lingue WHERE t_lingue.CodiceScuola = " + SqlText(codiceScuola));
+}
+
+CommandResult CDBQueryAzure::EliminaAgenzieMaestro(int32_t idScuola) {
+    return Web().ExecuteCommand("DELETE From t_Agenti WHERE t_Agenti.IDscuola = " + SqlNumber(idScuola));
+}
+
+int32_t CDBQueryAzure::CorsoEsiste(const std::string& idScuola, int32_t idCorso) {
+    int32_t id = 0;
+    try {
+        Recordset rs = Web().GetRecordset(std::string("SELECT * FROM t_Corsi") + " WHERE t_Corsi.Idscuola = " + idScuola +
+                                          " AND t_Corsi.IdCorso = " + SqlNumber(idCorso));
+        if (rs.RecordCount() > 0) {
+            rs.MoveFirst();
+            id = rs["ID"].toLong();
+        }
+    } catch (const Error&) {
+        // not found is what the caller hears
+    }
+    return id;
+}
+
+}  // namespace tw

@@ -1,0 +1,60 @@
+// Server cloud database through unixODBC: production is SQL Server / Azure SQL (Microsoft's
+// or FreeTDS's driver), the tests use PostgreSQL (psqlODBC) and SQLite (sqliteodbc).
+//
+// The connection string is DSN-less, built from the driver name and further attributes given
+// at construction and from the server, database, user and password of the setters. The
+// connection opens at the first statement and stays open; a setter that changes a value, or
+// an error saying the link is gone (SQLSTATE class 08), closes it so that the next statement
+// connects again.
+//
+// Failures raise DbError carrying the driver's messages, the SQLSTATE and native code of the
+// first diagnostic record. Neither the connection string nor the password ever appears in
+// an error.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Error.h"
+#include "web/WebDatabase.h"
+
+namespace tw {
+
+// One attribute value of an ODBC connection string: in braces (with "}" doubled) when it
+// holds a character that would end or split it, as is otherwise.
+std::string OdbcAttributeValue(const std::string& value);
+
+// "DRIVER={driver};SERVER=...;DATABASE=...;UID=...;PWD=...;" followed by `options` (further
+// attributes written as the driver expects them, e.g. "Port=1433;Encrypt=yes"). Blank
+// values are left out.
+std::string OdbcConnectionString(const std::string& driver, const std::string& server, const std::string& database,
+                                 const std::string& user, const std::string& password, const std::string& options);
+
+class OdbcWebDatabase : public WebDatabase {
+public:
+    OdbcWebDatabase(std::string driver, std::string options);
+    ~OdbcWebDatabase() override;
+    OdbcWebDatabase(OdbcWebDatabase&&) noexcept;
+    OdbcWebDatabase& operator=(OdbcWebDatabase&&) noexcept;
+
+    void SetServerName(const std::string& server) override { Change(server_, server); }
+    void SetDBName(const std::string& name) override { Change(database_, name); }
+    void SetUserName(const std::string& user) override { Change(user_, user); }
+    void SetPassword(const std::string& password) override { Change(password_, password); }
+
+    Recordset GetRecordset(const std::string& sql) override;
+    CommandResult ExecuteCommand(const std::string& sql) override;
+
+private:
+    struct Session;  // environment and connection handles, kept out of this header
+    Session& Connect();
+    Recordset Query(const std::string& sql);
+    CommandResult Execute(const std::string& sql);
+    void ForgetBrokenConnection(const DbError& error);
+    void Change(std::string& setting, const std::string& value);
+
+    std::string driver_, options_, server_, database_, user_, password_;
+    std::unique_ptr<Session> session_;
+};
+
+}  // namespace tw

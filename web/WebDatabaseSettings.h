@@ -1,0 +1,38 @@
+// Where the cloud database is: the [TarveloWeb] keys of TVDataServer.ini beside the program
+// (Server, Driver, Utente, Password, Opzioni; the database name comes with the run), and the
+// component they choose: no Server means the embedded SQLite file, a Server means ODBC.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "web/WebDatabase.h"
+
+namespace tw {
+
+struct WebDatabaseSettings {
+    std::string databaseName;  // the SQLite file for the embedded backend
+    std::string server;
+    std::string driver;
+    std::string user;
+    std::string password;
+    std::string options;  // further ODBC attributes, e.g. "Port=1433;Encrypt=yes"
+
+    bool Embedded() const;
+};
+
+// Environment variable that, when set and not empty, takes the place of the Password key
+// (so that the secret need not sit in the file).
+inline constexpr const char* kPasswordVariable = "TARVELOWEB_PASSWORD";
+
+// Reads the settings file of the program's folder; a missing file or key reads as blank.
+// `webDatabaseName` is the run's cloud database name, "Tarvelo.web" when blank.
+WebDatabaseSettings ReadWebDatabaseSettings(const std::filesystem::path& programDir, const std::string& webDatabaseName);
+
+// The component the settings choose, not yet connected. The caller hands it the server,
+// database, user and password through its setters.
+std::unique_ptr<WebDatabase> CreateWebDatabase(const WebDatabaseSettings& settings,
+                                               const std::filesystem::path& programDir);
+
+}  // namespace tw
