@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Recordset.h"
 #include "web/WebDatabase.h"
 #include "web/WebDatabaseSettings.h"
 
@@ -74,6 +75,46 @@ public:
     // Cloud row id (t_Corsi.ID) of the school's local course; 0 when it is not in the cloud
     // or the query fails.
     int32_t CorsoEsiste(const std::string& idScuola, int32_t idCorso);
+    // Inserts the course row; its cloud id, 0 when the course is not found locally or a
+    // step failed.
+    int32_t InserisciCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
+                           int16_t ordine);
+    // Rewrites the course row in place; true when every step succeeded.
+    bool AggiornaCorso(const std::string& idScuola, int32_t idCorso, int32_t idCorsoWeb, int16_t ordine);
+    // One row per session of the recordset (fields as the price grid builds them).
+    void InserisciSessioneCorso(const std::string& idScuola, int32_t idCorsoWeb, Recordset& sessioni);
+    void InserisciSessioneCorsoAconsumo(int32_t idScuola, int32_t idCorsoWeb, double dal, double al);
+    // One row per course day of the recordset (as the course days query returns them).
+    void InserisciRigheCorso(const std::string& idScuola, int32_t idCorsoWeb, Recordset& righe);
+    void InserisciListinoCorsiConsumo(int32_t idScuola, int32_t idCorso, int16_t numGiorni, double prezzoListino,
+                                      double prezzo, double prezzoPag, int32_t idAgenzia);
+    // Clearing of package prices and hidden levels: errors reach the caller.
+    CommandResult EliminaListinoCorsiConsumo(int32_t idScuola, int32_t idCorso);
+    CommandResult EliminaLivelliNascosti(int32_t idScuola);
+    void InserisciLivelliNascosti(const std::string& codiceScuola, const std::string& idScuola);
+
+    // --- Private-lesson price lists ----------------------------------------------------
+    void AggiornaListiniPrivate(int32_t idScuola);
+
+    // --- Reference data ----------------------------------------------------------------
+    // Raises the component's errors (an empty level list inserts nothing and raises nothing).
+    void InserisciLivelli(const std::string& idScuola, const std::string& codiceScuola);
+    void InserisciLingue(const std::string& codiceScuola);
+    void InserisciSpecialita(const std::string& idScuola, const std::string& codiceScuola);
+    void InserisciMaestri(const std::string& idScuola, const std::string& codiceScuola);
+    void InserisciTipologieCorsiWEB(const std::string& codiceScuola, int32_t idScuola, int16_t ciclo);
+    void InserisciUtentiWEB(const std::string& codiceScuola, int32_t idScuola);
+    void InserisciAgenzie(const std::string& codiceScuola, int32_t idScuola);
+    void InserisciAgenzieMaestro(const std::string& codiceScuola, int32_t idScuola);
+    // Two-letter code of a spoken language number.
+    static std::string LinguaParlataSigla(int32_t lingua);
+
+    // --- Services, vouchers and settings -----------------------------------------------
+    void AggiornaImpostazioni(int32_t idScuola, int16_t ciclo);
+    void AggiornaTipologieServiziAggiuntivi(const std::string& idScuola, const std::string& codiceScuola);
+    void AggiornaListiniServiziAggiuntivi(const std::string& idScuola, const std::string& codiceScuola);
+    void AggiornaCorsiServizi(const std::string& idScuola, const std::string& codiceScuola);
+    void AggiornaTipiBuoni(const std::string& idScuola, const std::string& codiceScuola);
 
 private:
     bool Delete(const std::string& sql);
