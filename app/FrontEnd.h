@@ -1,0 +1,40 @@
+// What the main window shows, as the run drives it: the caption, the school code and id,
+// one progress line, the cycle caption and the web database name, plus the services of
+// View (message boxes, pointer, pending events). Three front-ends implement it: the window,
+// the console and silent.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/View.h"
+
+namespace tw {
+
+class FrontEnd : public View {
+public:
+    virtual void SetCaption(const std::string& text) = 0;      // window caption
+    virtual void SetSchoolCode(const std::string& text) = 0;   // txtCodiceScuola
+    virtual void SetSchoolId(const std::string& text) = 0;     // TxtIdscuola
+    virtual void SetProgress(const std::string& text) = 0;     // Text1
+    virtual void ShowProgress(bool visible) = 0;               // Text1 shown only while a cycle runs
+    virtual void SetCycleCaption(const std::string& text) = 0; // Label3
+    virtual void SetServerLabel(const std::string& text) = 0;  // lblserver
+    // Puts the frame and the title strip in place (no effect without a window).
+    virtual void Layout() {}
+    // Unattended run: nothing of the window may be seen, nothing printed.
+    virtual void Collapse() = 0;
+    virtual void Show() {}
+    virtual void Unload() {}
+    // Reports an error that stopped the run where the user of this front-end will see it
+    // even when message boxes are off (the console prints it on standard error).
+    virtual void ReportStop(const std::string& text) = 0;
+};
+
+// Prints the progress on one terminal line (repainted in place when standard output is a
+// terminal, one line per change otherwise) and message boxes as text; never waits.
+std::unique_ptr<FrontEnd> MakeConsoleFrontEnd();
+// Shows and prints nothing at all.
+std::unique_ptr<FrontEnd> MakeSilentFrontEnd();
+
+}  // namespace tw
