@@ -41,6 +41,8 @@ std::string SqlNumber(const Variant& value) { return Str(AsNumber(value)); }
 
 std::string SqlNumberTrimmed(const Variant& value) { return TrimBlanks(SqlNumber(value)); }
 
+std::string SqlQuotedNumber(const Variant& value) { return Quote(SqlNumber(value)); }
+
 std::string SqlAmount(const Variant& value) { return NumberText(AsNumber(value).toDouble()); }
 
 std::string SqlFlag(const Variant& value) { return Quote(FlagText(value)); }

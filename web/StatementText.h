@@ -22,6 +22,9 @@ namespace tw {
 std::string SqlNumber(const Variant& value);
 // The same without the leading blank ("5").
 std::string SqlNumberTrimmed(const Variant& value);
+// Whole number between apostrophes, leading blank kept (' 5'): the form of the course update,
+// which quotes its numbers.
+std::string SqlQuotedNumber(const Variant& value);
 // Amount: decimal text with a point whatever the locale, at most 15 significant digits, no
 // blank, no thousands separator (40.95, 1820, -2.5).
 std::string SqlAmount(const Variant& value);
