@@ -45,6 +45,9 @@ CTarveloDS& CTarveloDB::DS() {
 bool CTarveloDB::Initializa() {
     ds_ = std::make_unique<CTarveloDS>(context_);
     if (!ds_->Inizializzato()) return false;
+    // A database that did not open is told now, as such, rather than through every query
+    // that would fail after it (and a run that then blames the cloud database).
+    if (!ds_->Connection()) ds_->AperturaDatabase();
     configurazione_->LeggiConfigurazione();
     CaricaValute();
     return true;

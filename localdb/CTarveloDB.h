@@ -31,7 +31,8 @@ public:
     CTarveloDB& operator=(const CTarveloDB&) = delete;
 
     // Opens the local database, reads the configuration and loads the currencies; false
-    // when the settings file names no database.
+    // when the settings file names no database. A database that cannot be opened ends the
+    // program (EndProgram, status 2) after the critical message.
     bool Initializa();
 
     CConfigurazione& Configurazione() { return *configurazione_; }

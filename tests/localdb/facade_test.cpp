@@ -152,3 +152,27 @@ TEST(ObjectRoot, ShowsTheWindowOnlyAfterTheDatabaseOpened) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FacadeStart, ADatabaseThatCannotBeOpenedEndsTheProgramWithItsOwnMessage) {
+    test::TempDir dir;
+    test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=missing.db\n");
+    test::RecordingView view;
+    RunContext context(dir.path(), view);
+    CTarveloDB db(context);
+    try {
+        db.Initializa();
+        FAIL() << "Initializa returned";
+    } catch (const EndProgram& end) {
+        EXPECT_EQ(end.status, 2);
+    }
+    ASSERT_EQ(view.shown.size(), 1u);  // no cascade of failed queries before it
+    EXPECT_EQ(view.shown[0].text,
+              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+}
+
+}  // namespace
+}  // namespace tw
