@@ -41,8 +41,12 @@ protected:
     // Builds the school from the schema and the fixture (tests/fixtures/<fixture>.sql);
     // `extra` runs after it, before the facade reads the configuration.
     void Open(const std::string& fixture, const std::string& extra = "") {
-        CreateDatabase(dir / "school.db", {"schema/local.sql", "tests/fixtures/" + fixture + ".sql"});
-        if (!extra.empty()) Sql(extra);
+        {
+            // One transaction: the file is written once rather than once per statement.
+            SqliteConnection raw(dir / "school.db", SqliteConnection::Mode::CreateIfMissing);
+            raw.ExecuteScript("BEGIN;\n" + ReadFile(SourceFile("schema/local.sql")) + "\n" +
+                              ReadFile(SourceFile("tests/fixtures/" + fixture + ".sql")) + "\n" + extra + "\nCOMMIT;");
+        }
         WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
         db = std::make_unique<CTarveloDB>(context);
         ASSERT_TRUE(db->Initializa());

@@ -104,10 +104,9 @@ TEST_F(CoursePrices, PrezzoTable) {
         SCOPED_TRACE(c.what);
         EXPECT_DOUBLE_EQ(Prezzo(c.course, c.day, c.days, c.agency, c.check, c.base), c.expected);
         // The grid asks through CDBQuery with a whole number of days: the same answer.
-        if (c.days == static_cast<int16_t>(c.days))
-            EXPECT_DOUBLE_EQ(db->DBQuery().PrezzoCorso(c.course, c.day, static_cast<int16_t>(c.days), c.agency, c.check,
-                                                       c.base),
-                             c.expected);
+        EXPECT_DOUBLE_EQ(
+            db->DBQuery().PrezzoCorso(c.course, c.day, static_cast<int16_t>(c.days), c.agency, c.check, c.base),
+            c.expected);
     }
 }
 
