@@ -56,7 +56,10 @@ inline std::filesystem::path SourceFile(const std::string& relative) {
 // (paths relative to the source folder).
 inline void CreateDatabase(const std::filesystem::path& file, std::initializer_list<std::string> scripts) {
     SqliteConnection db(file, SqliteConnection::Mode::CreateIfMissing);
+    // One transaction: a script of many statements would otherwise wait for the disk at each.
+    db.ExecuteNative("BEGIN");
     for (const auto& s : scripts) db.ExecuteScript(ReadFile(SourceFile(s)));
+    db.ExecuteNative("COMMIT");
 }
 
 // Remembers every message box instead of showing it.
