@@ -73,6 +73,30 @@ private:
     std::unique_ptr<WebDatabase> owner_;  // PostgreSQL: the connection that made the schema
 };
 
+// A component that hands every call to another and keeps the text of each statement sent,
+// to look at statements exactly as they were written.
+class RecordingWebDatabase : public WebDatabase {
+public:
+    RecordingWebDatabase(std::unique_ptr<WebDatabase> inner, std::vector<std::string>& log)
+        : inner_(std::move(inner)), log_(log) {}
+    void SetServerName(const std::string& v) override { inner_->SetServerName(v); }
+    void SetDBName(const std::string& v) override { inner_->SetDBName(v); }
+    void SetUserName(const std::string& v) override { inner_->SetUserName(v); }
+    void SetPassword(const std::string& v) override { inner_->SetPassword(v); }
+    Recordset GetRecordset(const std::string& sql) override {
+        log_.push_back(sql);
+        return inner_->GetRecordset(sql);
+    }
+    CommandResult ExecuteCommand(const std::string& sql) override {
+        log_.push_back(sql);
+        return inner_->ExecuteCommand(sql);
+    }
+
+private:
+    std::unique_ptr<WebDatabase> inner_;
+    std::vector<std::string>& log_;
+};
+
 // A component connected as the settings say (setters called as Initialize calls them).
 std::unique_ptr<WebDatabase> Connect(const WebDatabaseSettings& settings, const std::filesystem::path& programDir);
 

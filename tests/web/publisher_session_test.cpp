@@ -184,3 +184,83 @@ TEST_P(PublisherTest, FailingClearingRaisesAndTheConnectionGoesOn) {
 
 }  // namespace
 }  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// The statements as the publisher words them, blanks included (numbers carry their blank).
+TEST(PublisherStatements, AreWrittenAsTheShopExpectsThem) {
+    TempDir dir;
+    CloudDatabase cloud(CloudEngine::Embedded, dir.path());
+    cloud.RunScript(SourceFile("tests/fixtures/cloud_schools_to_clear.sql"));
+    SilentView view;
+    RunContext context(dir.path(), view);
+    CTarveloDB tvdb(context);
+    std::vector<std::string> log;
+    CDBQueryAzure& web = tvdb.DBQueryAzure();
+    web.Initialize(std::make_unique<RecordingWebDatabase>(CreateWebDatabase(cloud.Settings(), dir.path()), log),
+                   cloud.Settings());
+
+    const std::string course152 = "SELECT * FROM t_Corsi WHERE t_Corsi.Idscuola = 1 AND t_Corsi.IdCorso =  152";
+    struct Case {
+        std::function<void(CDBQueryAzure&)> call;
+        std::vector<std::string> statements;
+    };
+    const std::vector<Case> cases = {
+        {[](CDBQueryAzure& w) { w.idScuola("dell'Orso"); },
+         {"SELECT Id FROM t_Scuole WHERE ((t_Scuole.codiceScuola) = 'dell''Orso')"}},
+        {[](CDBQueryAzure& w) { w.TransazioneIncorso(2); },
+         {"SELECT Id FROM t_TransazioniInCorso WHERE t_TransazioniInCorso.Idscuola =  2"}},
+        {[](CDBQueryAzure& w) { w.OccupaScuola(1); }, {"UPDATE t_Scuole SET InAggiornamento='1' WHERE Id =  1"}},
+        {[](CDBQueryAzure& w) { w.LiberaScuola(1); }, {"UPDATE t_Scuole SET InAggiornamento='0' WHERE Id =  1"}},
+        {[](CDBQueryAzure& w) { w.CorsoEsiste("1", 152); }, {course152}},
+        {[](CDBQueryAzure& w) { w.EliminaSessioniEsistenti("1", 152); },
+         {course152,
+          "DELETE From t_DisponibilitaCorso WHERE t_DisponibilitaCorso.IDscuola = 1 AND t_DisponibilitaCorso.IDCorso =  2"}},
+        {[](CDBQueryAzure& w) { w.EliminaSessioniEsistenti("1", 0); },
+         {"DELETE From t_DisponibilitaCorso WHERE t_DisponibilitaCorso.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaRigheCorsoEsistenti("1", 152); },
+         {course152, "DELETE From t_righeCorso WHERE t_righecorso.IDscuola = 1 AND t_righeCorso.IDCorso =  2"}},
+        {[](CDBQueryAzure& w) { w.EliminaRigheCorsoEsistenti("1", 0); },
+         {"DELETE From t_righeCorso WHERE t_righecorso.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaCorsiEsistenti("1"); }, {"DELETE From t_Corsi WHERE t_Corsi.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaUtentiWEB("1"); }, {"DELETE From t_UtentiWEB WHERE t_UtentiWEB.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaAgenzie("1"); }, {"DELETE From t_Agenzie WHERE t_Agenzie.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaMaestri("1"); }, {"DELETE From t_Maestri WHERE t_maestri.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaSpecialita("1"); }, {"DELETE From t_Specialita WHERE t_Specialita.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaTipologieServiziAggiuntivi("1"); },
+         {"DELETE From t_TipologieServiziAggiuntivi WHERE t_TipologieServiziAggiuntivi.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaTipiBuono("1"); }, {"DELETE From t_TipiBuono WHERE t_TipiBuono.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaListiniServiziAggiuntivi("1"); },
+         {"DELETE From t_ServiziAggiuntivi WHERE t_ServiziAggiuntivi.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaTipologieCorsiWEB("1"); },
+         {"DELETE From t_TipologieCorsiWEB WHERE t_TipologieCorsiWEB.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaCorsiServizi("1"); },
+         {"DELETE From t_CorsiServizi WHERE t_CorsiServizi.IDscuola = 1"}},
+        {[](CDBQueryAzure& w) { w.EliminaLivelli("dell'Orso"); },
+         {"DELETE From t_livelli WHERE t_livelli.CodiceScuola = 'dell''Orso'"}},
+        {[](CDBQueryAzure& w) { w.EliminaLingueEsistenti("DEMO"); },
+         {"DELETE From t_lingue WHERE t_lingue.CodiceScuola = 'DEMO'"}},
+        {[](CDBQueryAzure& w) { w.EliminaAgenzieMaestro(1); }, {"DELETE From t_Agenti WHERE t_Agenti.IDscuola =  1"}},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        c.call(web);
+        EXPECT_EQ(log, c.statements);
+    }
+}
+
+TEST(PublisherStatements, BeforeInitializeSessionsAnswerTheirSafeValuesAndClearingRaises) {
+    TempDir dir;
+    SilentView view;
+    RunContext context(dir.path(), view);
+    CTarveloDB tvdb(context);
+    CDBQueryAzure& web = tvdb.DBQueryAzure();
+    EXPECT_EQ(web.idScuola("DEMO"), 0);
+    EXPECT_TRUE(web.TransazioneIncorso(1));
+    EXPECT_EQ(web.CorsoEsiste("1", 152), 0);
+    EXPECT_THROW(web.EliminaAgenzie("1"), Error);
+}
+
+}  // namespace
+}  // namespace tw::test
