@@ -1,0 +1,107 @@
+#include "gui/WindowFrontEnd.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <iostream>
+
+#include "gui/MainWindow.h"
+#include "gui/MessageDialog.h"
+
+namespace tw {
+namespace {
+
+using gui::MainWindow;
+
+// Opens the display once for the process. The toolkit's own opening ends the program when
+// there is no display, so the display is opened here first and handed over.
+bool OpenDisplay() {
+    static const bool opened = [] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        fl_open_display(display);
+        Fl::scheme("gtk+");
+        return true;
+    }();
+    return opened;
+}
+
+class WindowFrontEnd : public FrontEnd {
+public:
+    WindowFrontEnd() : window_(std::make_unique<MainWindow>()) {}
+    ~WindowFrontEnd() override { Unload(); }
+
+    void MsgBox(const std::string& text, MsgIcon icon, const std::string& title) override {
+        if (collapsed_) return;
+        gui::ShowMessageDialog(text, icon, title);
+    }
+    MousePointer GetMousePointer() const override { return pointer_; }
+    void SetMousePointer(MousePointer pointer) override {
+        pointer_ = pointer;
+        ApplyPointer();
+    }
+    void DoEvents() override { Fl::check(); }
+
+    void SetCaption(const std::string& text) override {
+        window_->copy_label(text.c_str());  // the window's title, as the desktop lists it
+        MainWindow::SetLabel(*window_->Titolo, " " + text);
+    }
+    void SetSchoolCode(const std::string& text) override { window_->txtCodiceScuola->value(text.c_str()); }
+    void SetSchoolId(const std::string& text) override { window_->TxtIdscuola->value(text.c_str()); }
+    void SetProgress(const std::string& text) override { window_->Text1->value(text.c_str()); }
+    void ShowProgress(bool visible) override {
+        if (visible) window_->Text1->show();
+        else window_->Text1->hide();
+        window_->redraw();
+    }
+    void SetCycleCaption(const std::string& text) override { MainWindow::SetLabel(*window_->Label3, text); }
+    void SetServerLabel(const std::string& text) override { MainWindow::SetLabel(*window_->lblserver, text); }
+
+    void Layout() override {
+        if (collapsed_) return;  // a window of no size has no room for the frame
+        const Rect form = FormAtLoad(window_->w(), window_->h());
+        const Rect titolo = TitoloAtLoad(window_->w(), window_->Titolo->h());
+        window_->Form->resize(form.x, form.y, form.w, form.h);
+        window_->Titolo->resize(titolo.x, titolo.y, titolo.w, titolo.h);
+    }
+    void Collapse() override {
+        // The window is never mapped: nothing of it can be seen, not even for a moment.
+        collapsed_ = true;
+        if (window_->shown()) window_->hide();
+    }
+    void Show() override {
+        if (collapsed_ || window_->shown()) return;
+        window_->show();
+        ApplyPointer();
+        Fl::check();
+    }
+    void Unload() override {
+        if (!window_->shown()) return;
+        window_->hide();
+        Fl::check();
+    }
+    void ReportStop(const std::string& text) override {
+        if (collapsed_) return;
+        std::cerr << "tarveloweb: " << text << std::endl;
+    }
+
+private:
+    void ApplyPointer() {
+        if (!window_->shown()) return;
+        window_->cursor(pointer_ == MousePointer::Hourglass ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+        Fl::flush();
+    }
+
+    std::unique_ptr<MainWindow> window_;
+    bool collapsed_ = false;
+    MousePointer pointer_ = MousePointer::Default;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeWindowFrontEnd() {
+    if (!OpenDisplay()) return nullptr;
+    return std::make_unique<WindowFrontEnd>();
+}
+
+}  // namespace tw
