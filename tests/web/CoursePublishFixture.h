@@ -1,0 +1,140 @@
+// A school ready to publish its courses and private-lesson lists: a local SQLite database
+// built from schema/local.sql and fixture scripts, opened through the facade as the program
+// opens it, and a throwaway cloud database on one engine. The publisher reaches the cloud
+// through two wrappers of the real component: one refuses chosen statements (to show what a
+// failing statement does), the other records the text of every statement sent.
+// Messages are on and recorded, so a local query the database refuses fails the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CloudFixture.h"
+#include "app/RunContext.h"
+#include "localdb/CTarveloDB.h"
+#include "platform/Date.h"
+#include "platform/Error.h"
+#include "platform/SqliteConnection.h"
+#include "platform/View.h"
+#include "web/CDBQueryAzure.h"
+
+namespace tw::test {
+
+class CourseMessageView : public SilentView {
+public:
+    void MsgBox(const std::string& text, MsgIcon, const std::string&) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+// Hands every call to another component; a statement for which `refuse` answers true fails
+// as the cloud database would refuse it.
+class CourseRefusingWebDatabase : public WebDatabase {
+public:
+    using Rule = std::function<bool(const std::string&)>;
+    CourseRefusingWebDatabase(std::unique_ptr<WebDatabase> inner, const Rule& refuse)
+        : inner_(std::move(inner)), refuse_(refuse) {}
+    void SetServerName(const std::string& v) override { inner_->SetServerName(v); }
+    void SetDBName(const std::string& v) override { inner_->SetDBName(v); }
+    void SetUserName(const std::string& v) override { inner_->SetUserName(v); }
+    void SetPassword(const std::string& v) override { inner_->SetPassword(v); }
+    Recordset GetRecordset(const std::string& sql) override {
+        Check(sql);
+        return inner_->GetRecordset(sql);
+    }
+    CommandResult ExecuteCommand(const std::string& sql) override {
+        Check(sql);
+        return inner_->ExecuteCommand(sql);
+    }
+
+private:
+    void Check(const std::string& sql) {
+        if (refuse_ && refuse_(sql)) throw DbError("statement refused by the test", "42000", 0);
+    }
+    std::unique_ptr<WebDatabase> inner_;
+    const Rule& refuse_;
+};
+
+class CoursePublishTest : public ::testing::TestWithParam<CloudEngine> {
+protected:
+    // Builds the local school from the fixtures (tests/fixtures/<name>.sql) and `extra`, fills
+    // a fresh cloud database from `cloudFixture`, opens the facade (which reads the
+    // configuration) and connects the publisher.
+    void Open(std::initializer_list<std::string> fixtures, const std::string& cloudFixture,
+              const std::string& extra = "") {
+        {
+            SqliteConnection local(dir_.path() / "school.db", SqliteConnection::Mode::CreateIfMissing);
+            local.ExecuteScript(ReadTextFile(SourceFile("schema/local.sql")));
+            for (const auto& f : fixtures) local.ExecuteScript(ReadTextFile(SourceFile("tests/fixtures/" + f + ".sql")));
+            if (!extra.empty()) local.ExecuteScript(extra);
+        }
+        cloud_ = std::make_unique<CloudDatabase>(GetParam(), dir_.path());
+        cloud_->RunScript(SourceFile("tests/fixtures/" + cloudFixture + ".sql"));
+        cloud_->WriteSettingsFile(dir_.path());
+        {
+            std::ofstream ini(dir_.path() / "TVDataServer.ini", std::ios::app);
+            ini << "[DataBase]\nNome=school.db\n";
+        }
+        tvdb_ = std::make_unique<CTarveloDB>(context_);
+        ASSERT_TRUE(tvdb_->Initializa());
+        auto refusing = std::make_unique<CourseRefusingWebDatabase>(CreateWebDatabase(cloud_->Settings(), dir_.path()),
+                                                                    refuse_);
+        ASSERT_TRUE(Web().Initialize(std::make_unique<RecordingWebDatabase>(std::move(refusing), log_), cloud_->Settings()));
+    }
+
+    void TearDown() override { EXPECT_TRUE(view_.messages.empty()) << view_.messages.front(); }
+
+    CDBQueryAzure& Web() { return tvdb_->DBQueryAzure(); }
+    CTarveloDB& Local() { return *tvdb_; }
+    CloudDatabase& Cloud() { return *cloud_; }
+
+    // Changes the local database directly, as the office program would.
+    void LocalSql(const std::string& script) {
+        SqliteConnection local(dir_.path() / "school.db");
+        local.ExecuteScript(script);
+    }
+
+    // A value as every engine shows it alike: NULL for a null, dates and times in their
+    // storage forms, numbers as their shortest text, texts as they are.
+    static std::string Cell(const Variant& v) {
+        if (v.isNull()) return "NULL";
+        if (v.isDate()) return IsoGeneral(v.toDate());
+        return v.toText();
+    }
+
+    // The rows of a cloud query, each as its values joined by "|".
+    std::vector<std::string> Rows(const std::string& sql) {
+        Recordset rs = cloud_->Admin().GetRecordset(sql);
+        std::vector<std::string> rows;
+        if (rs.RecordCount() == 0) return rows;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+            std::string line;
+            for (size_t i = 0; i < rs.Fields().size(); ++i) line += (i ? "|" : "") + Cell(rs[rs.Fields()[i].name]);
+            rows.push_back(line);
+        }
+        return rows;
+    }
+
+    // The statements sent that begin with `prefix`, in the order sent.
+    std::vector<std::string> Sent(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& s : log_)
+            if (s.compare(0, prefix.size(), prefix) == 0) out.push_back(s);
+        return out;
+    }
+
+    TempDir dir_;
+    CourseMessageView view_;
+    RunContext context_{dir_.path(), view_};
+    std::vector<std::string> log_;
+    CourseRefusingWebDatabase::Rule refuse_;  // refuses nothing until a test sets it
+    std::unique_ptr<CloudDatabase> cloud_;
+    std::unique_ptr<CTarveloDB> tvdb_;  // released first: its connection goes before the database
+};
+
+}  // namespace tw::test

@@ -1,0 +1,298 @@
+// Course writes of the web publisher: the course row (inserted once, then updated in place),
+// its sessions with their 120 price columns, its days with a ready-made print line, the
+// package prices of pay-per-use courses and the levels hidden per course.
+//
+// Every writing operation here ignores errors: a statement that cannot be built or sent is
+// skipped and a loop goes on with its next row. The two clearing operations let errors reach
+// the caller.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "localdb/CTarveloDB.h"
+#include "platform/Error.h"
+#include "platform/Format.h"
+#include "queries/CDBCorsi.h"
+#include "queries/CDBQuery.h"
+#include "util/SpecSQL.h"
+#include "web/CDBQueryAzure.h"
+#include "web/StatementText.h"
+
+namespace tw {
+namespace {
+
+constexpr int kPriceDays = 40;
+
+// Calls `fn` on each row from the first; an empty recordset calls it never.
+void ForEachRow(Recordset& rs, const std::function<void()>& fn) {
+    if (rs.RecordCount() == 0) return;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) fn();
+}
+
+int32_t Number(const Recordset& rs, const char* field) { return NonNull(rs[field], "N").toLong(); }
+
+// The values that the course insert and the course update share, read from ItemCorso's row.
+struct CourseValues {
+    explicit CourseValues(const Recordset& c, int16_t ordine) : ordine(ordine) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i + 1);
+            titolo[i] = SqlWebText(c["TitoloWebLang" + n], true, 60);
+            sottoTitolo[i] = SqlWebText(c["SottoTitoloWebLang" + n], true, 60);
+            descrizione[i] = SqlWebText(c["DescrizWebLang" + n], false, 0);
+            idAgenziaWeb[i] = Number(c, ("IDAgenziaWEB" + n).c_str());
+        }
+        picture = SqlFileName(c["PictureWEB1"]);
+        logo1 = SqlFileName(c["LogoWeb1"]);
+        logo2 = SqlFileName(c["LogoWeb2"]);
+        link1 = SqlText(c["Link1"]);
+        link2 = SqlText(c["Link2"]);
+
+        const int32_t giorniSessione = Number(c, "GiorniSessione");
+        giorniCorso = giorniSessione == 0 ? Number(c, "NrGiorni") : std::min(giorniSessione, 20);
+        minAnni = Number(c, "minAnni");
+        if (minAnni < 1) minAnni = 3;
+        maxAnni = Number(c, "MaxAnni");
+        if (maxAnni < 1 || maxAnni > 99) maxAnni = 99;
+
+        giorniMin = Number(c, "GiorniMin");
+        tipoVendita = Number(c, "TipoVenditaWEB");
+        tipoSelezione = Number(c, "TipoSelezioneGiornateWEB");
+        idTipologia = Number(c, "IDTipologiaCorsoWEB");
+        listinoInternet = SqlFlag(c["ListinoInternet"]);
+        soloDalPrimoGiorno = SqlFlag(c["SoloDalPrimoGiornoWEB"]);
+        consentiLista = SqlFlag(c["ConsentiListaAllieviWEB"]);
+        soloAgenzie = SqlFlag(c["SoloAgenzieWEB"]);
+    }
+
+    // Texts and flags, already quoted.
+    std::string titolo[5], sottoTitolo[5], descrizione[5];
+    std::string picture, logo1, logo2, link1, link2;
+    std::string listinoInternet, soloDalPrimoGiorno, consentiLista, soloAgenzie;
+    // Numbers: unquoted in the insert, quoted in the update.
+    int32_t giorniCorso, giorniMin, minAnni, maxAnni, tipoVendita, tipoSelezione, idTipologia;
+    int32_t idAgenziaWeb[5];
+    int16_t ordine;
+};
+
+// "Prz" + N + suffix for N = 1..40, each followed by a comma.
+std::string PriceColumns(const std::string& suffix) {
+    std::string out;
+    for (int n = 1; n <= kPriceDays; ++n) out += "Prz" + std::to_string(n) + suffix + ",";
+    return out;
+}
+
+// The column list of a session row up to Ritrovo, shared by both session inserts.
+std::string SessionColumns() {
+    return std::string("INSERT INTO t_DisponibilitaCorso  ") + "(IDCorso," + "DataDal," + "DataAl," +
+           PriceColumns("ggListino") + PriceColumns("gg") + PriceColumns("ggPag") + "Ritrovo,";
+}
+
+// The print line of a course day: date, start and end of the lesson time. The end drops the
+// short part of every lesson hour (a lesson hour of `Minuti` minutes), and both ends move by
+// the course's split settings.
+std::string PrintLine(CDBCorsi& corsi, const Variant& idRigaCorso) {
+    Recordset riga = corsi.ItemRiga(NonNull(idRigaCorso, "N").toLong());
+    if (riga.RecordCount() == 0) return "";
+    riga.MoveFirst();
+    const double inizio = NonNull(riga["SplitInizio"], "N").toDouble();
+    const double fine = NonNull(riga["SplitFine"], "N").toDouble();
+    const double minuti = NonNull(riga["Minuti"], "N").toDouble();
+    const double dalle = riga["Dalle"].toDate();
+    const double alle = riga["Alle"].toDate();
+
+    // The length is taken to the minute, as a time of day.
+    const std::string durata = FormatPattern(Variant::Date(alle - dalle), "hh:mm");
+    double ore = Variant(durata).toDate() * 24;
+    const double scarto = std::fabs(minuti - 60) / 60;
+    if (ore < 1) ore -= scarto;
+    else ore -= std::floor(ore) * scarto;
+    const double termine = dalle + ore / 24;
+
+    const Variant data = riga["Data"];
+    const Variant partenza = Variant::Date(dalle + inizio / 1440);
+    if (NonNull(riga["GiornataIntera"], "N").toDouble() == 0)
+        return SpecSQL("%D(dd-mm-yyyy)  %D(hh:mm) -%D(hh:mm)", {data, partenza, Variant::Date(termine + fine / 1440)});
+    return SpecSQL("%D(dd-mm-yyyy)  %D(hh:mm) -All Day", {data, partenza});
+}
+
+}  // namespace
+
+int32_t CDBQueryAzure::InserisciCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
+                                      int16_t ordine) {
+    try {
+        Recordset corso = db_.DBQuery().ItemCorso(idCorso);
+        if (corso.RecordCount() < 1) return 0;
+        corso.MoveFirst();
+        const CourseValues v(corso, ordine);
+
+        std::string sql = std::string("INSERT INTO t_corsi  ") + "(IdScuola," + "CodiceScuola," + "Idcorso,";
+        for (int i = 1; i <= 5; ++i) sql += "TitoloWebLang" + std::to_string(i) + ",";
+        for (int i = 1; i <= 5; ++i) sql += "SottoTitoloWebLang" + std::to_string(i) + ",";
+        for (int i = 1; i <= 5; ++i) sql += "DescrizWebLang" + std::to_string(i) + ",";
+        sql += std::string("PictureWeb,") + "LogoWeb1," + "LogoWeb2," + "Link1," + "Link2," + "GiorniCorso," +
+               "GiorniMinCorso," + "MinAnni," + "MaxAnni," + "Ordine," + "TipovenditaWEB," + "ListinoInternet," +
+               "SoloDalPrimoGiorno," + "ConsentiListaAllieviWEB," + "TipoSelezioneGiornate," +
+               "IDTipologiaCorsoWEB,";
+        for (int i = 1; i <= 5; ++i) sql += "IDAgenziaWEB" + std::to_string(i) + ",";
+        sql += std::string("SoloAgenzieWeb") + ") VALUES (";
+
+        sql += idScuola + "," + SqlText(codiceScuola) + "," + SqlNumber(idCorso) + ",";
+        for (const auto& t : v.titolo) sql += t + ",";
+        for (const auto& t : v.sottoTitolo) sql += t + ",";
+        for (const auto& t : v.descrizione) sql += t + ",";
+        sql += v.picture + "," + v.logo1 + "," + v.logo2 + "," + v.link1 + "," + v.link2 + ",";
+        sql += SqlNumber(v.giorniCorso) + "," + SqlNumber(v.giorniMin) + "," + SqlNumber(v.minAnni) + "," +
+               SqlNumber(v.maxAnni) + "," + SqlNumber(v.ordine) + "," + SqlNumber(v.tipoVendita) + ",";
+        sql += v.listinoInternet + "," + v.soloDalPrimoGiorno + "," + v.consentiLista + ",";
+        sql += SqlNumber(v.tipoSelezione) + "," + SqlNumber(v.idTipologia) + ",";
+        for (int32_t id : v.idAgenziaWeb) sql += SqlNumber(id) + ",";
+        sql += v.soloAgenzie + ")";
+        Web().ExecuteCommand(sql);
+
+        Recordset nuovo = Web().GetRecordset(std::string("SELECT * FROM t_Corsi") + " WHERE t_corsi.Idscuola = " +
+                                             idScuola + " AND t_corsi.Idcorso = " + SqlNumber(idCorso));
+        if (nuovo.RecordCount() == 0) return 0;
+        nuovo.MoveFirst();
+        return NonNull(nuovo["ID"], "N").toLong();
+    } catch (const Error&) {
+        return 0;  // any failed step: the caller sends no sessions or days for the course
+    }
+}
+
+bool CDBQueryAzure::AggiornaCorso(const std::string& idScuola, int32_t idCorso, int32_t idCorsoWeb, int16_t ordine) {
+    try {
+        Recordset corso = db_.DBQuery().ItemCorso(idCorso);
+        if (corso.RecordCount() < 1) return false;
+        corso.MoveFirst();
+        const CourseValues v(corso, ordine);
+
+        std::string sql = "UPDATE t_corsi SET ";
+        for (int i = 0; i < 5; ++i) sql += "TitoloWebLang" + std::to_string(i + 1) + " =" + v.titolo[i] + ",";
+        for (int i = 0; i < 5; ++i) sql += "SottoTitoloWebLang" + std::to_string(i + 1) + " =" + v.sottoTitolo[i] + ",";
+        for (int i = 0; i < 5; ++i) sql += "DescrizWebLang" + std::to_string(i + 1) + "=" + v.descrizione[i] + ",";
+        sql += "PictureWeb=" + v.picture + "," + "LogoWeb1=" + v.logo1 + "," + "LogoWeb2=" + v.logo2 + "," +
+               "Link1=" + v.link1 + "," + "Link2=" + v.link2 + ",";
+        sql += "GiorniCorso=" + SqlQuotedNumber(v.giorniCorso) + "," + "Ordine=" + SqlQuotedNumber(v.ordine) + "," +
+               "MinAnni=" + SqlQuotedNumber(v.minAnni) + "," + "MaxAnni=" + SqlQuotedNumber(v.maxAnni) + "," +
+               "GiorniMinCorso=" + SqlQuotedNumber(v.giorniMin) + "," + "TipovenditaWEB=" +
+               SqlQuotedNumber(v.tipoVendita) + ",";
+        sql += "ListinoInternet=" + v.listinoInternet + "," + "SoloDalPrimoGiorno = " + v.soloDalPrimoGiorno + "," +
+               "ConsentiListaAllieviWEB = " + v.consentiLista + ",";
+        sql += "IDTipologiaCorsoWEB=" + SqlQuotedNumber(v.idTipologia) + "," + "TipoSelezioneGiornate =" +
+               SqlQuotedNumber(v.tipoSelezione) + "," + "SoloAgenzieWEB=" + v.soloAgenzie + ",";
+        for (int i = 0; i < 5; ++i)
+            sql += "IDAgenziaWEB" + std::to_string(i + 1) + "=" + SqlQuotedNumber(v.idAgenziaWeb[i]) + (i < 4 ? "," : "");
+        sql += " WHERE IdScuola = " + idScuola + " AND Id = " + SqlNumber(idCorsoWeb);
+        Web().ExecuteCommand(sql);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+void CDBQueryAzure::InserisciSessioneCorso(const std::string& idScuola, int32_t idCorsoWeb, Recordset& sessioni) {
+    const std::string columns =
+        SessionColumns() + "CoordinateRitrovo," + "IDScuola," + "IDAgenzia" + ") VALUES (";
+    try {
+        ForEachRow(sessioni, [&] {
+            try {
+                std::string sql = columns + SqlNumber(idCorsoWeb) + "," + SqlDate(sessioni["DataDal"]) + "," +
+                                  SqlDate(sessioni["DataAl"]) + ",";
+                for (const char* group : {"Lis", "Prz"})
+                    for (int n = 1; n <= kPriceDays; ++n)
+                        sql += SqlAmount(sessioni[group + std::to_string(n) + "gg"]) + ",";
+                for (int n = 1; n <= kPriceDays; ++n) sql += SqlAmount(sessioni["Prz" + std::to_string(n) + "ggPag"]) + ",";
+                sql += SqlDoubleQuotes(sessioni["ritrovo"]) + "," + SqlDoubleQuotes(sessioni["Maps"]) + "," + idScuola +
+                       "," + SqlNumber(sessioni["idAgenzia"]) + ")";
+                Web().ExecuteCommand(sql);
+            } catch (const Error&) {
+                // this session is skipped; the others still go
+            }
+        });
+    } catch (const Error&) {
+        // no usable session list: nothing is written
+    }
+}
+
+void CDBQueryAzure::InserisciSessioneCorsoAconsumo(int32_t idScuola, int32_t idCorsoWeb, double dal, double al) {
+    std::string sql = SessionColumns() + "IDScuola," + "IDAgenzia" + ") VALUES (" + SqlNumber(idCorsoWeb) + "," +
+                      SqlDate(Variant::Date(dal)) + "," + SqlDate(Variant::Date(al)) + ",";
+    // A pay-per-use course is priced by its package list; the session only opens the dates.
+    for (int n = 0; n < 3 * kPriceDays; ++n) sql += "10,";
+    sql += "' '," + SqlNumber(idScuola) + "," + "0" + ")";
+    try {
+        Web().ExecuteCommand(sql);
+    } catch (const Error&) {
+        // not reported
+    }
+}
+
+void CDBQueryAzure::InserisciRigheCorso(const std::string& idScuola, int32_t idCorsoWeb, Recordset& righe) {
+    const std::string columns = std::string("INSERT INTO t_RigheCorso  ") + "(IDCorso," + "Data," + "Dalle," + "Alle," +
+                                "RigaStampa," + "IDScuola" + ") VALUES (";
+    try {
+        ForEachRow(righe, [&] {
+            try {
+                const std::string riga = PrintLine(db_.DBCorsi(), righe["IdRigaCorso"]);
+                Web().ExecuteCommand(columns + SqlNumber(idCorsoWeb) + "," + SqlDate(righe["Data"]) + "," +
+                                     SqlDottedTime(righe["dalle"]) + "," + SqlDottedTime(righe["alle"]) + "," +
+                                     SqlText(riga) + "," + idScuola + ")");
+            } catch (const Error&) {
+                // this day is skipped; the others still go
+            }
+        });
+    } catch (const Error&) {
+        // no usable day list: nothing is written
+    }
+}
+
+void CDBQueryAzure::InserisciListinoCorsiConsumo(int32_t idScuola, int32_t idCorso, int16_t numGiorni,
+                                                 double prezzoListino, double prezzo, double prezzoPag,
+                                                 int32_t idAgenzia) {
+    try {
+        Web().ExecuteCommand(std::string("INSERT INTO t_ListinoCorsiPacchetto") + "(IDScuola," + "IDCorso," +
+                             "IDAgenzia," + "NumGiorni," + "PrezzoListino," + "Prezzo," + "PrezzoPag" + ") VALUES (" +
+                             SqlNumber(idScuola) + "," + SqlNumber(idCorso) + "," + SqlNumber(idAgenzia) + "," +
+                             SqlNumberTrimmed(numGiorni) + "," + SqlAmount(prezzoListino) + "," + SqlAmount(prezzo) +
+                             "," + SqlAmount(prezzoPag) + ")");
+    } catch (const Error&) {
+        // a price that cannot be written is skipped
+    }
+}
+
+CommandResult CDBQueryAzure::EliminaListinoCorsiConsumo(int32_t idScuola, int32_t idCorso) {
+    std::string sql = std::string("DELETE From t_ListinoCorsiPacchetto ") +
+                      " WHERE t_ListinoCorsiPacchetto.IDscuola = " + SqlNumber(idScuola);
+    // Package prices carry the local course id (that is what InserisciListinoCorsiConsumo is
+    // handed), so a one-course run clears by that id and not by the course's cloud id.
+    if (idCorso > 0) sql += " AND t_ListinoCorsiPacchetto.IDCorso = " + SqlNumber(idCorso);
+    return Web().ExecuteCommand(sql);
+}
+
+CommandResult CDBQueryAzure::EliminaLivelliNascosti(int32_t idScuola) {
+    return Web().ExecuteCommand("DELETE From t_LivelliNascosti WHERE t_LivelliNascosti.IDScuola = " +
+                                SqlNumber(idScuola));
+}
+
+void CDBQueryAzure::InserisciLivelliNascosti(const std::string& /*codiceScuola*/, const std::string& idScuola) {
+    try {
+        Recordset livelli = db_.DBQuery().ListaLivelliNascosti();
+        ForEachRow(livelli, [&] {
+            try {
+                // A row without its course or level cannot be written (a null has no number).
+                if (livelli["IdCorso"].isNull() || livelli["IDLivelloISO"].isNull()) return;
+                Web().ExecuteCommand(std::string("INSERT INTO t_LivelliNascosti") + "(IDScuola," + "IDCorso," +
+                                     "IDLivelloISO" + ") VALUES (" + idScuola + "," +
+                                     SqlNumberTrimmed(livelli["IdCorso"]) + "," +
+                                     SqlNumberTrimmed(livelli["IDLivelloISO"]) + ")");
+            } catch (const Error&) {
+                // this level is skipped; the others still go
+            }
+        });
+    } catch (const Error&) {
+        // no usable level list: nothing is written
+    }
+}
+
+}  // namespace tw
