@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -89,30 +90,31 @@ TempDir::~TempDir() {
 std::vector<std::string> SplitSqlScript(const std::string& script) {
     std::vector<std::string> statements;
     std::string current;
+    auto finish = [&] {
+        size_t start = current.find_first_not_of(" \t\r\n");
+        if (start != std::string::npos) statements.push_back(current.substr(start));
+        current.clear();
+    };
     bool inString = false;
     for (size_t i = 0; i < script.size(); ++i) {
         char c = script[i];
         if (inString) {
             current += c;
-            if (c == '\'') inString = false;  // a doubled '' reopens at once
+            if (c == '\'') inString = false;  // a doubled '' opens again at once
             continue;
         }
         if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-            while (i < script.size() && script[i] != '\n') ++i;
-            current += '\n';
+            while (i + 1 < script.size() && script[i + 1] != '\n') ++i;  // comment to the end of the line
+            continue;
+        }
+        if (c == ';') {
+            finish();
             continue;
         }
         if (c == '\'') inString = true;
-        if (c == ';') {
-            if (!TrimBlanks(current).empty() && current.find_first_not_of(" \t\r\n") != std::string::npos)
-                statements.push_back(current.substr(current.find_first_not_of(" \t\r\n")));
-            current.clear();
-            continue;
-        }
         current += c;
     }
-    if (current.find_first_not_of(" \t\r\n") != std::string::npos)
-        statements.push_back(current.substr(current.find_first_not_of(" \t\r\n")));
+    finish();
     return statements;
 }
 
