@@ -80,7 +80,7 @@ void ShowMessageDialog(const std::string& text, MsgIcon icon, const std::string&
     const std::string shown = LiteralLabel(text);
 
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-    int textW = 360;  // wrap width: long messages become several lines
+    int textW = 440;  // wrap width: long messages become several lines
     int textH = 0;
     fl_measure(shown.c_str(), textW, textH, 1);
     textW = std::max(textW, 160);

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The program with its window on a virtual display (xvfb-run):
+#   - a full publication of the demo school shows the window named "Tarvelo WEB x.y.z",
+#     which can be dragged by its title strip, and ends with status 0;
+#   - command line I ends with the success message in a dialog titled "OK !", which waits
+#     until it is closed;
+#   - XC publishes the courses with status 0 and never maps a window nor prints anything.
+# Windows mapped on the display are recorded by xev watching the root window.
+#
+#   window_test.sh PROGRAM SOURCE_DIR
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+  [ $# -eq 2 ] || { echo "usage: $0 PROGRAM SOURCE_DIR" >&2; exit 2; }
+  for tool in xvfb-run xdotool xev sqlite3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
+  done
+  exec xvfb-run -a -s "-screen 0 800x600x24" "$0" --inside "$@"
+fi
+shift
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source_dir=$2
+unset TARVELOWEB_UI  # the program must choose the window by itself when a display is there
+
+work=$(mktemp -d /tmp/tw-window.XXXXXX)
+watcher=""
+running=""
+cleanup() {
+  [ -z "$running" ] || kill "$running" 2>/dev/null || true
+  [ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# A program folder with the demo school (N courses) and a cloud database that knows it.
+make_school() {
+  local dir=$1 courses=$2
+  mkdir -p "$dir"
+  cp "$program" "$dir/tarveloweb"
+  printf '[DataBase]\nNome=school.db\n\n[TarveloWeb]\nNome=cloud.sqlite\n' >"$dir/TVDataServer.ini"
+  {
+    cat "$source_dir/schema/local.sql"
+    printf 'CREATE TEMP TABLE demo_size (courses, agencies, season_days);\n'
+    printf 'INSERT INTO demo_size VALUES (%d, 3, 60);\n' "$courses"
+    cat "$source_dir/schema/demo.sql"
+  } | sqlite3 -bail "$dir/school.db"
+  cat "$source_dir/schema/cloud.sqlite.sql" "$source_dir/schema/demo_cloud.sql" | sqlite3 -bail "$dir/cloud.sqlite"
+}
+
+# Starts recording the windows that get mapped on the display.
+watch_maps() {
+  xev -root -event substructure >"$1" 2>/dev/null &
+  watcher=$!
+  sleep 0.5  # xev has selected its events once it has printed its first line or so
+}
+stop_watch() { kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true; watcher=""; }
+
+# Waits up to $2 seconds for a visible window whose name matches $1; prints its id.
+find_window() {
+  local pattern=$1 tries=$(($2 * 20)) id
+  while [ "$tries" -gt 0 ]; do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    [ -n "$running" ] && ! kill -0 "$running" 2>/dev/null && return 1
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# Left-drags the pointer from $1,$2 by $3,$4 in small steps, as a hand would.
+drag() {
+  local x=$1 y=$2 dx=$3 dy=$4 i
+  xdotool mousemove "$x" "$y"
+  sleep 0.1
+  xdotool mousedown 1
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove "$((x + dx * i / 10))" "$((y + dy * i / 10))"
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}
+
+# --- Full publication with the window --------------------------------------------------
+school=$work/full
+make_school "$school" 60
+watch_maps "$work/full.xev"
+(cd "$school" && exec ./tarveloweb) >"$work/full.out" 2>&1 &
+running=$!
+if id=$(find_window '^Tarvelo WEB [0-9]+\.[0-9]+\.[0-9]+$' 20); then
+  pass "the window \"$(xdotool getwindowname "$id")\" is shown during the run"
+  # Drag the title strip while the run goes on: the window follows the pointer.
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  before_x=$X before_y=$Y
+  drag $((X + 200)) $((Y + 8)) 90 60
+  sleep 0.5
+  if kill -0 "$running" 2>/dev/null; then
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [ "$X" -eq $((before_x + 90)) ] && [ "$Y" -eq $((before_y + 60)) ]; then
+      pass "dragging the title strip by 90,60 moved the window from $before_x,$before_y to $X,$Y"
+    else
+      fail "dragging the title strip by 90,60 moved the window from $before_x,$before_y to $X,$Y"
+    fi
+  else
+    fail "the run ended before the window could be dragged (make the school larger)"
+  fi
+else
+  fail "no window named \"Tarvelo WEB x.y.z\" was shown during the full publication"
+fi
+status=0
+wait "$running" || status=$?
+running=""
+stop_watch
+[ "$status" -eq 0 ] && pass "full publication ended with status 0" ||
+  { fail "full publication ended with status $status"; cat "$work/full.out"; }
+grep -q MapNotify "$work/full.xev" && pass "a window was mapped" || fail "no window was mapped"
+[ "$(cat "$school/SiteUpdate.txt" 2>/dev/null)" = "done" ] && pass "SiteUpdate.txt holds done" ||
+  fail "SiteUpdate.txt does not hold done"
+[ -e "$school/SiteUpdateErr.txt" ] && fail "SiteUpdateErr.txt was written: $(cat "$school/SiteUpdateErr.txt")" ||
+  pass "no SiteUpdateErr.txt"
+if xdotool search --onlyvisible --name 'Tarvelo WEB' >/dev/null 2>&1; then
+  fail "a window is still shown after the program ended"
+fi
+
+# --- Command line I: the success message is a dialog that waits --------------------------
+school=$work/settings
+make_school "$school" 3
+(cd "$school" && exec ./tarveloweb I) >"$work/settings.out" 2>&1 &
+running=$!
+if id=$(find_window '^OK !$' 20); then
+  pass "the success message is shown in a dialog titled \"OK !\""
+  sleep 1
+  if kill -0 "$running" 2>/dev/null; then
+    pass "the program waits while the dialog is open"
+  else
+    fail "the program ended while its dialog was open"
+  fi
+  xdotool key --window "$id" Return
+else
+  fail "no dialog titled \"OK !\" was shown after publishing the settings"
+fi
+status=0
+for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$running" 2>/dev/null; then
+  fail "the program did not end once its dialog was closed"
+  kill "$running" 2>/dev/null || true
+fi
+wait "$running" || status=$?
+running=""
+[ "$status" -eq 0 ] && pass "command line I ended with status 0" ||
+  { fail "command line I ended with status $status"; cat "$work/settings.out"; }
+
+# --- XC: unattended, nothing of the window is ever seen ---------------------------------
+school=$work/unattended
+make_school "$school" 20
+watch_maps "$work/xc.xev"
+status=0
+(cd "$school" && exec ./tarveloweb XC) >"$work/xc.out" 2>&1 || status=$?
+sleep 0.3
+stop_watch
+[ "$status" -eq 0 ] && pass "XC ended with status 0" || fail "XC ended with status $status"
+if grep -q -E 'MapNotify|CreateNotify' "$work/xc.xev"; then
+  fail "XC created or mapped a window:"
+  grep -E 'MapNotify|CreateNotify' "$work/xc.xev"
+else
+  pass "XC created and mapped no window"
+fi
+[ -s "$work/xc.out" ] && { fail "XC printed:"; cat "$work/xc.out"; } || pass "XC printed nothing"
+# A watcher that saw nothing at all proves nothing: check it sees a window being mapped.
+watch_maps "$work/probe.xev"
+xmessage -timeout 1 probe >/dev/null 2>&1 || true
+stop_watch
+grep -q MapNotify "$work/probe.xev" || fail "the map watcher does not see windows being mapped"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
