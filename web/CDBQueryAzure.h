@@ -6,9 +6,10 @@
 // The school is named by its id in t_Scuole (as a number, or as its decimal text, as each
 // operation says) or by its code, both handed in by the caller on every call.
 //
-// Failures: the session operations and CorsoEsiste swallow the component's errors and answer
-// their starting value (id 0, false). The clearing operations (Elimina...) let every error
-// reach the caller; used before Initialize they raise Error.
+// Failures: the session operations and CorsoEsiste swallow the component's errors: idScuola
+// and CorsoEsiste answer 0, TransazioneIncorso true (see there), the lock goes unreported.
+// The clearing operations (Elimina...) let every error reach the caller; used before
+// Initialize they raise Error.
 #pragma once
 
 #include <cstdint>
