@@ -80,6 +80,13 @@ protected:
             std::ofstream ini(dir_.path() / "TVDataServer.ini", std::ios::app);
             ini << "[DataBase]\nNome=school.db\n";
         }
+        Reopen();
+    }
+
+    // Opens the facade over the local database (again, after LocalSql changed settings that
+    // it reads once) and connects the publisher to the cloud database.
+    void Reopen() {
+        tvdb_.reset();
         tvdb_ = std::make_unique<CTarveloDB>(context_);
         ASSERT_TRUE(tvdb_->Initializa());
         auto refusing = std::make_unique<CourseRefusingWebDatabase>(CreateWebDatabase(cloud_->Settings(), dir_.path()),
