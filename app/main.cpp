@@ -1,3 +1,55 @@
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
-int main() { return 0; }
+#include "app/FrontEnd.h"
+#include "app/Main.h"
+#include "platform/ProgramDir.h"
+#ifdef TW_HAVE_FLTK
+#include "gui/WindowFrontEnd.h"
+#endif
+
+namespace {
+
+const char* kUsage =
+    "Usage: tarveloweb [selectors]\n"
+    "Publishes the school's catalogue from the local database into the web shop's database.\n"
+    "\n"
+    "Selectors (upper-case letters, anywhere, combined freely):\n"
+    "  (none)  publish everything\n"
+    "  I       settings, levels, languages, specialities, services, course types, users, agencies\n"
+    "  M       instructors\n"
+    "  L       private-lesson price lists\n"
+    "  B       voucher types\n"
+    "  C<n>    courses (course n only; C alone: every course)\n"
+    "  XC<n>   as C, unattended: no window, no message, nothing printed\n"
+    "  R       end at once without publishing\n"
+    "\n"
+    "Settings: TVDataServer.ini beside the program ([DataBase] Nome, [TarveloWeb] Nome ...).\n"
+    "Front-end: TARVELOWEB_UI=window|console|silent.\n"
+    "Exit status: 0 done, 1 course price lists missing, 2 local database not configured or not\n"
+    "opened, 3 school unknown or web database unreachable, 4 payment in progress, 5 stopped on an error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "tarveloweb " << TW_VERSION_MAJOR << "." << TW_VERSION_MINOR << "." << TW_VERSION_PATCH << "\n";
+        return 0;
+    }
+    std::string kind = tw::ChosenFrontEnd();
+    std::unique_ptr<tw::FrontEnd> ui;
+    if (kind == "silent") ui = tw::MakeSilentFrontEnd();
+#ifdef TW_HAVE_FLTK
+    else if (kind == "window") ui = tw::MakeWindowFrontEnd();  // null when no display opens
+#endif
+    if (!ui) ui = tw::MakeConsoleFrontEnd();
+    return tw::Main(args, tw::ProgramDir().string(), *ui);
+}

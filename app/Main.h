@@ -1,0 +1,20 @@
+// The program's entry procedure: sets the run flags, builds the object root, opens the
+// local database, loads and activates the main window, and gives the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class FrontEnd;
+
+// `args` are the command-line arguments without the program name; `programDir` holds the
+// settings file and the log files. Returns the exit status of the run.
+int Main(const std::vector<std::string>& args, const std::string& programDir, FrontEnd& ui);
+
+// The front-end for this run: TARVELOWEB_UI=window|console|silent, else the window when
+// built with it and a display is there, else the console.
+std::string ChosenFrontEnd();
+
+}  // namespace tw

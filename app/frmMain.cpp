@@ -1,0 +1,611 @@
+#include "app/frmMain.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/CommandLine.h"
+#include "app/RunContext.h"
+#include "config/CConfigurazione.h"
+#include "localdb/CTarvelo.h"
+#include "localdb/CTarveloDB.h"
+#include "localdb/CTarveloDS.h"
+#include "platform/Date.h"
+#include "platform/Error.h"
+#include "platform/Format.h"
+#include "platform/NumberText.h"
+#include "platform/Text.h"
+#include "queries/CDBAgenzie.h"
+#include "queries/CDBCorsi.h"
+#include "queries/CDBListinoCorsi.h"
+#include "queries/CDBQuery.h"
+#include "util/SpecSQL.h"
+#include "web/CDBQueryAzure.h"
+
+namespace tw {
+namespace {
+
+const char* kNoServer = "Connessione al server mancante......Pubblicazione non possibile !";
+const char* kNoServerSciClub =
+    "Connessione al server per Pubblicazione SCI CLUB mancante......Pubblicazione non possibile !";
+const char* kPaymentInProgress = "Transazione In corso - Pubblicazione corsi interrotta. Riprovare fra qualche minuto....";
+const char* kCycleCaption = "Pubblicazione WEB in Corso.....CICLO ";
+const char* kStopped = "Pubblicazione interrotta per un errore : ";
+
+void WriteTextFile(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A local flag read as the run-time compares it with True: -1, or a boolean true.
+bool IsTrue(const Variant& v) { return !v.isNull() && !v.isEmpty() && !v.isText() && v.toDouble() == -1; }
+
+bool Flag(const Variant& v) {
+    try {
+        return NonNull(v, "N").toBool();
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+std::string Text(const Variant& v) { return NonNull(v, "T").toText(); }
+
+}  // namespace
+
+frmMain::frmMain(CTarvelo& root, FrontEnd& ui, std::string commandLine)
+    : root_(root), ui_(ui), commandLine_(std::move(commandLine)) {}
+
+CTarveloDB& frmMain::db() { return root_.TVDB(); }
+RunContext& frmMain::context() { return root_.TVDB().Context(); }
+
+void frmMain::Progress(const std::string& text) { ui_.SetProgress(text); }
+
+void frmMain::ProgressWithTime(const std::string& text) {
+    Progress(text + FormatPattern(Variant::Date(Now()), "HH:NN:SS"));
+}
+
+void frmMain::Unload(int status) {
+    exitStatus_ = status;
+    loaded_ = false;
+    PrimaAttivazione_ = false;
+    ui_.ShowProgress(false);
+    ui_.SetMousePointer(MousePointer::Default);
+    ui_.Unload();
+}
+
+void frmMain::Form_Unload() { Unload(exitStatus_); }
+
+void frmMain::Form_Load() {
+    RunContext& ctx = context();
+    CConfigurazione& cfg = db().Configurazione();
+    std::string version = SpecSQL("%N.%N.%N", {Variant(int32_t{TW_VERSION_MAJOR}), Variant(int32_t{TW_VERSION_MINOR}),
+                                              Variant(int32_t{TW_VERSION_PATCH})});
+    ui_.SetCaption("Tarvelo WEB " + version);
+    codiceScuola_ = cfg.codiceScuola();
+    ui_.SetSchoolCode(codiceScuola_);
+    ctx.flags.NumeroCicli = cfg.codiceScuolaAlt().empty() ? 1 : 2;
+    PrimaAttivazione_ = true;
+    loaded_ = true;
+
+    std::string error;
+    switch (ReadCommandLine(commandLine_, ctx.flags, &error)) {
+        case CommandLineAction::EndAtOnce: Unload(0); return;
+        case CommandLineAction::Invalid:
+            ctx.Message(error, MsgIcon::Critical);
+            ui_.ReportStop(error);
+            Unload(5);
+            return;
+        case CommandLineAction::Run: break;
+    }
+    if (ctx.flags.ModoSilenzioso) ui_.Collapse();
+    ui_.Layout();
+
+    CDBQueryAzure& web = db().DBQueryAzure();
+    try {
+        web.Initialize();
+    } catch (const Error& e) {
+        // The cloud database cannot even be set up (bad settings): as good as unreachable.
+        ctx.Message(std::string(kNoServer) + "\r" + e.what(), MsgIcon::Critical);
+        ui_.ReportStop(e.what());
+        Unload(3);
+        return;
+    }
+    IdScuolaWeb_ = web.idScuola(codiceScuola_);
+    ui_.SetSchoolId(Str(double(IdScuolaWeb_)));
+    if (IdScuolaWeb_ == 0) {
+        ctx.Message(kNoServer, MsgIcon::Critical);
+        Unload(3);
+        return;
+    }
+    if (web.TransazioneIncorso(IdScuolaWeb_)) {
+        ctx.Message(kPaymentInProgress, MsgIcon::Information);
+        Unload(4);
+        return;
+    }
+    ui_.Show();
+}
+
+void frmMain::Form_Activate() {
+    if (!PrimaAttivazione_ || !loaded_) return;
+    PrimaAttivazione_ = false;
+    RunContext& ctx = context();
+    ui_.ShowProgress(true);
+    ui_.SetMousePointer(MousePointer::Hourglass);
+    Ciclo_ = 1;
+    if (ctx.flags.NumeroCicli > 1) ui_.SetCycleCaption(std::string(kCycleCaption) + "1");
+    try {
+        PubblicaCiclo();
+        if (loaded_ && ctx.flags.NumeroCicli > 1 && StartCycle2()) PubblicaCiclo();
+    } catch (const Error& e) {
+        StopOnError(e.what());
+    }
+}
+
+bool frmMain::StartCycle2() {
+    RunContext& ctx = context();
+    CDBQueryAzure& web = db().DBQueryAzure();
+    Ciclo_ = 2;
+    codiceScuola_ = db().Configurazione().codiceScuolaAlt();
+    ui_.SetSchoolCode(codiceScuola_);
+    web.Initialize();
+    IdScuolaWeb_ = web.idScuola(codiceScuola_);
+    ui_.SetSchoolId(Str(double(IdScuolaWeb_)));
+    if (IdScuolaWeb_ == 0) {
+        ctx.Message(kNoServerSciClub, MsgIcon::Critical);
+        Unload(3);
+        return false;
+    }
+    if (web.TransazioneIncorso(IdScuolaWeb_)) {
+        ctx.Message(kPaymentInProgress, MsgIcon::Information);
+        Unload(4);
+        return false;
+    }
+    ui_.SetCycleCaption(std::string(kCycleCaption) + "2");
+    ui_.SetMousePointer(MousePointer::Hourglass);
+    ui_.ShowProgress(true);
+    return true;
+}
+
+void frmMain::StopOnError(const std::string& what) {
+    RunContext& ctx = context();
+    std::string text = kStopped + what;
+    ctx.Message(text, MsgIcon::Critical);
+    ui_.ReportStop(text);
+    if (ctx.flags.PubblicaTutto || !ctx.flags.MostraMessaggi) {
+        std::string errori = erroriCicliPrecedenti_ + TestoErrori_;
+        std::string log = errori.empty() ? text : text + errori;
+        WriteTextFile(ctx.programDir / "SiteUpdateErr.txt", log + "\r\n");
+    }
+    // The school must not stay marked as being updated.
+    try {
+        if (IdScuolaWeb_ != 0) db().DBQueryAzure().LiberaScuola(IdScuolaWeb_);
+    } catch (const Error&) {
+    }
+    Unload(5);
+}
+
+void frmMain::PubblicaCiclo() {
+    RunContext& ctx = context();
+    const RunFlags& f = ctx.flags;
+    CDBQueryAzure& web = db().DBQueryAzure();
+    ui_.DoEvents();
+    ProgressWithTime("Inizio procedura creazione spazio WEB ");
+    ui_.SetServerLabel(ctx.webDatabaseName);
+    erroriCicliPrecedenti_ += TestoErrori_;
+    TestoErrori_.clear();
+    NumeroErrori_ = 0;
+    const int32_t id = IdScuolaWeb_;
+    const std::string idText = NumberText(double(id));
+    const int32_t filtro = f.CorsoSelezionato > 0 ? f.CorsoSelezionato : 0;
+
+    web.OccupaScuola(id);
+    if (f.PubblicaTutto || f.PubblicaImpostazioni) {
+        web.AggiornaImpostazioni(id, Ciclo_);
+        web.EliminaLivelli(codiceScuola_);
+        web.InserisciLivelli(idText, codiceScuola_);
+        web.EliminaLingueEsistenti(codiceScuola_);
+        web.InserisciLingue(codiceScuola_);
+        web.EliminaSpecialita(idText);
+        web.InserisciSpecialita(idText, codiceScuola_);
+    }
+    if ((f.PubblicaTutto || f.PubblicaMaestri) && Ciclo_ != 2) {
+        ProgressWithTime("Aggiornamento Archivio Maestri WEB ");
+        web.EliminaMaestri(idText);
+        web.InserisciMaestri(idText, codiceScuola_);
+    }
+    if ((f.PubblicaTutto || f.PubblicaListiniPrivate) && Ciclo_ != 2) {
+        ProgressWithTime("Aggiornamento Listini Ore Private ");
+        web.AggiornaListiniPrivate(id);
+    }
+    if (f.PubblicaTutto || f.PubblicaImpostazioni) {
+        ProgressWithTime("Aggiornamento Impostazioni");
+        web.EliminaTipologieServiziAggiuntivi(idText);
+        web.AggiornaTipologieServiziAggiuntivi(idText, codiceScuola_);
+        web.EliminaListiniServiziAggiuntivi(idText);
+        web.AggiornaListiniServiziAggiuntivi(idText, codiceScuola_);
+        web.EliminaCorsiServizi(idText);
+        web.AggiornaCorsiServizi(idText, codiceScuola_);
+        web.EliminaTipologieCorsiWEB(idText);
+        web.InserisciTipologieCorsiWEB(codiceScuola_, id, Ciclo_);
+        web.EliminaUtentiWEB(idText);
+        web.InserisciUtentiWEB(codiceScuola_, id);
+        web.EliminaAgenzie(idText);
+        web.InserisciAgenzie(codiceScuola_, id);
+        web.EliminaAgenzieMaestro(id);
+        web.InserisciAgenzieMaestro(codiceScuola_, id);
+        web.EliminaLivelliNascosti(id);
+        web.InserisciLivelliNascosti(codiceScuola_, idText);
+    }
+    if (f.PubblicaTutto || f.PubblicaBuoni) {
+        ProgressWithTime("Aggiornamento Impostazione Buoni");
+        web.EliminaTipiBuono(idText);
+        web.AggiornaTipiBuoni(idText, codiceScuola_);
+    }
+    web.EliminaListinoCorsiConsumo(id, filtro);
+    web.EliminaSessioniEsistenti(idText, filtro);
+    web.EliminaRigheCorsoEsistenti(idText, filtro);
+    if (f.PubblicaTutto || f.PubblicaCorsi) {
+        rsCorsi_ = db().DBQuery().ListaCorsiWeb(Today(), Ciclo_, filtro);
+        if (rsCorsi_.RecordCount() > 0) CourseLoop(id, idText, filtro);
+    }
+
+    ui_.ShowProgress(false);
+    ui_.SetMousePointer(MousePointer::Default);
+    ui_.DoEvents();
+    web.LiberaScuola(id);
+    ui_.DoEvents();
+    if (f.PubblicaTutto || f.PubblicaMaestri || f.PubblicaImpostazioni)
+        WriteTextFile(ctx.programDir / "SiteUpdate.txt", "done\r\n");
+    if (Ciclo_ >= f.NumeroCicli) {
+        Report();
+        Unload(erroriCicliPrecedenti_.empty() && TestoErrori_.empty() ? 0 : 1);
+    }
+}
+
+void frmMain::Report() {
+    RunContext& ctx = context();
+    const std::string errori = erroriCicliPrecedenti_ + TestoErrori_;
+    if (!ctx.flags.PubblicaTutto && ctx.flags.MostraMessaggi) {
+        if (!errori.empty()) {
+            ui_.MsgBox("ATTENZIONE !\r\nAggiornamento del corso nello Shop-On-Line fallito : Controllare i Periodi ed il "
+                       "listino del corso !",
+                       MsgIcon::Critical, "Attenzione !");
+        } else {
+            ui_.MsgBox("Aggiornamento Shop-On Line eseguito con successo !", MsgIcon::Information, "OK !");
+        }
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(ctx.programDir / "SiteUpdateErr.txt", ec);  // a missing file is no error
+    if (!errori.empty()) WriteTextFile(ctx.programDir / "SiteUpdateErr.txt", errori + "\r\n");
+}
+
+void frmMain::CourseLoop(int32_t idScuola, const std::string& idText, int32_t /*filtro*/) {
+    CDBQueryAzure& web = db().DBQueryAzure();
+    int16_t posizione = 1;
+    rsCorsi_.MoveFirst();
+    while (!rsCorsi_.IsEOF()) {
+        int32_t idCorso = rsCorsi_["IdCorso"].toLong();
+        int16_t lunghezza = NonNull(rsCorsi_["GiorniSessione"], "N").toInt();
+        int32_t agenzia = IsTrue(rsCorsi_["ListinoInternet"]) ? db().DBAgenzie().IdAgenziaWEB() : 0;
+        int32_t idCorsoWeb = web.CorsoEsiste(idText, idCorso);
+        std::string titolo = Text(rsCorsi_["TitoloWebLang1"]);
+        if (idCorsoWeb < 1) {
+            idCorsoWeb = web.InserisciCorso(idText, idCorso, codiceScuola_, posizione);
+            ui_.DoEvents();
+            Progress("Aggiunto il Corso :" + titolo);
+        } else {
+            web.AggiornaCorso(idText, idCorso, idCorsoWeb, posizione);
+            ui_.DoEvents();
+            Progress("Aggiornato il Corso :" + titolo);
+        }
+        ++posizione;
+        if (NonNull(rsCorsi_["TipoVenditaWEB"], "N").toDouble() == 1) {
+            PublishByConsumption(idScuola, idText, idCorso, idCorsoWeb);
+        } else if (Flag(rsCorsi_["ContinuativoWEB"])) {
+            PublishContinuous(idCorso, idCorsoWeb, agenzia);
+            PublishSessions(idText, idCorso, idCorsoWeb);
+        } else {
+            PublishBySessions(idCorso, idCorsoWeb, agenzia, lunghezza);
+            PublishSessions(idText, idCorso, idCorsoWeb);
+        }
+        rsCorsi_.MoveNext();
+    }
+}
+
+void frmMain::PublishByConsumption(int32_t idScuola, const std::string& idText, int32_t idCorso, int32_t idCorsoWeb) {
+    CDBQueryAzure& web = db().DBQueryAzure();
+    double primo = db().DBCorsi().PrimoGiorno(idCorso);
+    double ultimo = db().DBCorsi().UltimoGiorno(idCorso);
+    if (idCorsoWeb != 0) web.InserisciSessioneCorsoAconsumo(idScuola, idCorsoWeb, primo, ultimo);
+    ListinoConsumo(idScuola, idCorso, Flag(rsCorsi_["ListinoInternet"]), primo, 0);
+    Recordset agenzie = db().DBAgenzie().listaAbilitateWEB();
+    if (agenzie.RecordCount() > 0) {
+        agenzie.MoveFirst();
+        while (!agenzie.IsEOF()) {
+            ListinoConsumo(idScuola, idCorso, false, primo, NonNull(agenzie["idAgenzia"], "N").toLong());
+            agenzie.MoveNext();
+        }
+    }
+    if (idCorsoWeb != 0) {
+        Recordset giorni = db().DBQuery().RigheCorso(idCorso, primo);
+        web.InserisciRigheCorso(idText, idCorsoWeb, giorni);
+    }
+    ui_.DoEvents();
+}
+
+namespace {
+
+// The course days as the session rules see them, with their dates for the price grid.
+struct DayList {
+    std::vector<CourseDay> days;
+    std::vector<double> dates;
+    std::vector<std::string> ritrovo, maps;
+};
+
+DayList ReadDays(Recordset& rs) {
+    DayList out;
+    if (!rs.IsOpen() || rs.RecordCount() == 0) return out;
+    rs.MoveFirst();
+    while (!rs.IsEOF()) {
+        double date = rs["Data"].toDate();
+        out.days.push_back({date, Flag(rs["PrimoGiornoWeb"]),
+                            Flag(rs["PrimoGiornoWebForzato"])});
+        out.dates.push_back(date);
+        out.ritrovo.push_back(Text(rs["ritrovo"]));
+        out.maps.push_back(Text(rs["Maps"]));
+        rs.MoveNext();
+    }
+    return out;
+}
+
+}  // namespace
+
+void frmMain::PublishContinuous(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia) {
+    PreparaSessioni();
+    MarcaPrimiGiorni(idCorso);
+    double primo = db().DBCorsi().PrimoGiorno(idCorso);
+    double ultimo = db().DBCorsi().UltimoGiorno(idCorso);
+    Recordset rs = db().DBQuery().RigheCorso(idCorso, primo);
+    DayList list = ReadDays(rs);
+    if (list.days.empty()) return;
+    std::string descrizione = Text(rsCorsi_["DescrizioneCorso"]);
+    int16_t nrGiorni = NonNull(rsCorsi_["NrGiorni"], "N").toInt();
+    if (!Flag(rsCorsi_["SoloDalPrimoGiornoWEB"]) || list.days.size() == 1) {
+        // One session over the whole course.
+        AggiungiSessione(idCorso, idCorsoWeb, primo, ultimo, list.ritrovo[0], list.maps[0], descrizione, nrGiorni, agenzia);
+        return;
+    }
+    for (const SessionSpan& span : ContinuousSessions(list.days))
+        AggiungiSessione(idCorso, idCorsoWeb, list.dates[span.first], list.dates[span.last], list.ritrovo[span.place],
+                         list.maps[span.place], descrizione, nrGiorni, agenzia);
+}
+
+void frmMain::PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia, int16_t lunghezza) {
+    PreparaSessioni();
+    MarcaPrimiGiorni(idCorso);
+    double oggi = Today();
+    // A session that began before today but still runs is included.
+    Recordset rs = db().DBQuery().RigheCorso(idCorso, oggi - lunghezza + 1);
+    DayList list = ReadDays(rs);
+    if (list.days.empty()) return;
+    size_t start = 0;
+    bool found = false;
+    for (size_t i = 0; i < list.days.size() && !found; ++i)
+        if (list.days[i].firstDay) {
+            start = i;
+            found = true;
+        }
+    if (!found) {
+        // No first day from there on: start from the last first day of the last 150 days.
+        Recordset older = db().DBQuery().RigheCorso(idCorso, oggi - 150);
+        list = ReadDays(older);
+        for (size_t i = 0; i < list.days.size(); ++i)
+            if (list.days[i].firstDay) {
+                start = i;
+                found = true;
+            }
+    }
+    if (!found) return;
+    std::vector<SessionSpan> spans;
+    if (Flag(rsCorsi_["SoloDalPrimoGiornoWEB"])) {
+        CDBCorsi& corsi = db().DBCorsi();
+        spans = SessionsFromFirstDays(list.days, start, lunghezza,
+                                      [&](double date) { return !corsi.NonEsisteGiorno(idCorso, date); });
+    } else {
+        spans = SessionsFromStart(list.days, start, lunghezza, Flag(rsCorsi_["SoloPrimiGiorni"]));
+    }
+    std::string descrizione = Text(rsCorsi_["DescrizioneCorso"]);
+    int16_t nrGiorni = NonNull(rsCorsi_["NrGiorni"], "N").toInt();
+    for (const SessionSpan& span : spans)
+        AggiungiSessione(idCorso, idCorsoWeb, list.dates[span.first], list.dates[span.last], list.ritrovo[span.place],
+                         list.maps[span.place], descrizione, nrGiorni, agenzia);
+}
+
+void frmMain::PublishSessions(const std::string& idText, int32_t idCorso, int32_t idCorsoWeb) {
+    if (!rsSessioni_.IsOpen() || rsSessioni_.RecordCount() == 0) return;
+    CDBQueryAzure& web = db().DBQueryAzure();
+    rsSessioni_.Sort("DataDal");
+    ui_.DoEvents();
+    if (idCorsoWeb != 0) web.InserisciSessioneCorso(idText, idCorsoWeb, rsSessioni_);
+    ui_.DoEvents();
+    ui_.DoEvents();
+    if (idCorsoWeb != 0) {
+        Recordset giorni = db().DBQuery().RigheCorso(idCorso, db().DBCorsi().PrimoGiorno(idCorso));
+        web.InserisciRigheCorso(idText, idCorsoWeb, giorni);
+    }
+    ui_.DoEvents();
+}
+
+void frmMain::MarcaPrimiGiorni(int32_t idCorso) {
+    bool settimanale = Flag(rsCorsi_["Settimanale"]);
+    int16_t nrGiorni = NonNull(rsCorsi_["NrGiorni"], "N").toInt();
+    bool soloDalPrimo = Flag(rsCorsi_["SoloDalPrimoGiornoWEB"]);
+    CTarveloDS& ds = db().DS();
+    ds.DoCommand("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
+                 Str(double(idCorso)));
+    try {
+        Recordset rs = db().DBQuery().RigheCorso(rsCorsi_["IdCorso"].toLong(), Today() - 365);
+        if (!rs.IsOpen() || rs.RecordCount() == 0) return;
+        std::vector<CourseDay> days;
+        std::vector<int32_t> keys;
+        rs.MoveFirst();
+        while (!rs.IsEOF()) {
+            days.push_back({rs["Data"].toDate(), false, Flag(rs["PrimoGiornoWebForzato"])});
+            keys.push_back(NonNull(rs["IDRigaCorso"], "N").toLong());
+            rs.MoveNext();
+        }
+        std::vector<bool> marks = FirstDayMarks(days, settimanale, nrGiorni, soloDalPrimo);
+        for (size_t i = 0; i < marks.size(); ++i)
+            if (marks[i]) UpdateFieldByKey(ds, keys[i], {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso", "IDRigaCorso");
+    } catch (const Error&) {
+        // A day whose mark cannot be written keeps the mark 0.
+    }
+}
+
+void frmMain::PreparaSessioni() {
+    std::vector<FieldInfo> fields;
+    auto add = [&](const std::string& name, Variant::Type type, int size = 0) {
+        FieldInfo f;
+        f.name = name;
+        f.type = type;
+        f.size = size;
+        fields.push_back(f);
+    };
+    add("IdcorsoWeb", Variant::Type::Int64);
+    add("DataDal", Variant::Type::Date);
+    add("DataAl", Variant::Type::Date);
+    for (const char* prefix : {"Lis", "Prz"})
+        for (int d = 1; d <= 40; ++d) add(prefix + std::to_string(d) + "gg", Variant::Type::Double);
+    for (int d = 1; d <= 40; ++d) add("Prz" + std::to_string(d) + "ggPag", Variant::Type::Double);
+    add("Ritrovo", Variant::Type::Text, 50);
+    add("Maps", Variant::Type::Text, 255);
+    add("IDAgenzia", Variant::Type::Int64);
+    rsSessioni_ = Recordset::InMemory(std::move(fields));
+}
+
+void frmMain::AddError(const std::string& descrizione, double dal, double al) {
+    if (NumeroErrori_ < 30) {
+        TestoErrori_ += "\r\n- " + descrizione + " Periodo " + FormatPattern(Variant::Date(dal), "DD/MM/YYYY") + " -> " +
+                        FormatPattern(Variant::Date(al), "DD/MM/YYYY") + " Listino Mancante - prezzo nullo";
+    } else if (NumeroErrori_ == 30) {
+        TestoErrori_ += "SEGUONO ALTRI ERRORI.....";
+    }
+    if (NumeroErrori_ < INT16_MAX) ++NumeroErrori_;
+}
+
+void frmMain::AggiungiSessione(int32_t idCorso, int32_t idCorsoWeb, double dal, double al, const std::string& ritrovo,
+                               const std::string& maps, const std::string& descrizione, int16_t nrGiorni,
+                               int32_t idAgenzia) {
+    CDBQuery& query = db().DBQuery();
+    Recordset agenzie;
+    long n = 0;
+    try {
+        agenzie = query.ListaAgenzie();
+        n = agenzie.RecordCount();
+        if (n > 0) agenzie.MoveFirst();
+    } catch (const Error&) {
+        n = 0;
+    }
+    const int limit = (nrGiorni == 0 || nrGiorni > 40) ? 40 : nrGiorni;
+    for (long k = 0; k <= n; ++k) {
+        int32_t agenzia = idAgenzia;
+        if (k >= 1) {
+            try {
+                agenzia = NonNull(agenzie["idAgenzia"], "N").toLong();
+            } catch (const Error&) {
+                agenzia = 0;
+            }
+        }
+        double lis[41] = {}, prz[41] = {}, pag[41] = {};
+        for (int d = 1; d <= 40; ++d) {
+            try {
+                lis[d] = query.PrezzoCorso(idCorso, dal, static_cast<int16_t>(d), 0, 0, true);
+            } catch (const Error&) {
+            }
+            try {
+                prz[d] = query.PrezzoCorso(idCorso, dal, static_cast<int16_t>(d), agenzia, static_cast<int16_t>(k), false);
+            } catch (const Error&) {
+            }
+            pag[d] = AccontoOnline(idCorso, prz[d]);
+        }
+        bool complete = true;
+        for (int d = 1; d <= limit; ++d) {
+            if (prz[d] > 0) continue;
+            complete = false;
+            if (k == 0) AddError(descrizione, dal, al);
+        }
+        if (complete) {
+            try {
+                std::vector<std::string> names;
+                std::vector<Variant> values;
+                names.reserve(126);
+                values.reserve(126);
+                auto put = [&](std::string name, Variant v) {
+                    names.push_back(std::move(name));
+                    values.push_back(std::move(v));
+                };
+                put("IdcorsoWeb", Variant(int64_t{idCorsoWeb}));
+                put("DataDal", Variant::Date(dal));
+                put("DataAl", Variant::Date(al));
+                for (int d = 1; d <= 40; ++d) put("Lis" + std::to_string(d) + "gg", Variant(lis[d]));
+                for (int d = 1; d <= 40; ++d) put("Prz" + std::to_string(d) + "gg", Variant(prz[d]));
+                for (int d = 1; d <= 40; ++d) put("Prz" + std::to_string(d) + "ggPag", Variant(pag[d]));
+                // The fields hold 50 and 255 characters; a longer text is cut, not refused.
+                put("Ritrovo", Variant(LeftChars(ritrovo, 50)));
+                put("Maps", Variant(LeftChars(maps, 255)));
+                put("Idagenzia", Variant(int64_t{k == 0 ? 0 : agenzia}));
+                if (!rsSessioni_.IsOpen()) PreparaSessioni();
+                rsSessioni_.AddNew(names, values);
+            } catch (const Error&) {
+                rsSessioni_.CancelUpdate();
+            }
+        }
+        if (k >= 1) {
+            try {
+                agenzie.MoveNext();
+            } catch (const Error&) {
+            }
+        }
+    }
+}
+
+double frmMain::AccontoOnline(int32_t /*idCorso*/, double prezzo) {
+    try {
+        if (NonNull(rsCorsi_["TipoPagamentoWeb"], "N").toDouble() == 0) return prezzo;
+        Variant tipo = rsCorsi_["tipoacconto"];
+        if (!tipo.isNull() && tipo.toDouble() == 0) return NonNull(rsCorsi_["ValoreAcconto"], "N").toDouble();
+        return RoundHalfEven(prezzo * NonNull(rsCorsi_["PercAcconto"], "N").toDouble() / 100, 0);
+    } catch (const Error&) {
+        return prezzo;
+    }
+}
+
+void frmMain::ListinoConsumo(int32_t idScuola, int32_t idCorso, bool agenziaWeb, double giorno, int32_t idAgenzia) {
+    CDBListinoCorsi& listini = db().DBListinoCorsi();
+    Recordset rs = listini.ListaGGConsumo(idCorso, giorno, agenziaWeb, idAgenzia);
+    if (!rs.IsOpen() || rs.RecordCount() == 0) return;
+    double sconto = 0;
+    try {
+        sconto = db().DBAgenzie().ItemScontoCollettive(idAgenzia);
+    } catch (const Error&) {
+    }
+    rs.MoveFirst();
+    while (!rs.IsEOF()) {
+        try {
+            int16_t giorni = NonNull(rs["giorni"], "N").toInt();
+            double prezzoRiga = NonNull(rs["prezzo"], "N").toDouble();
+            double base = listini.ListinoGGConsumo(idCorso, giorno, giorni);
+            if (base == 0) base = prezzoRiga;
+            double prezzo = sconto != 0
+                                ? db().Configurazione().PrezzoArrotondato(base * (1 - RoundHalfEven(sconto / 100, 1)))
+                                : prezzoRiga;
+            double pagato = AccontoOnline(idCorso, prezzo);
+            db().DBQueryAzure().InserisciListinoCorsiConsumo(idScuola, idCorso, giorni, base, prezzo, pagato, idAgenzia);
+        } catch (const Error&) {
+        }
+        rs.MoveNext();
+    }
+}
+
+}  // namespace tw

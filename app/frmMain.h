@@ -1,0 +1,90 @@
+// The main window of the run: reads the command line, connects to the cloud database,
+// refuses to run for an unknown school or a payment in progress, and on its first
+// activation runs one publication cycle per web identity of the school: the stages in
+// their fixed order, the course loop with its sessions and price grids, the log files and
+// the final report. What it shows goes through the front-end; it never assumes a terminal.
+//
+// Exit status (ExitStatus): 0 published without errors or ended at once by R; 1 published,
+// but course price lists were missing; 3 the school is unknown to the cloud database or it
+// cannot be reached; 4 a payment transaction of the school is in progress; 5 the run stopped
+// on an error (the school's update mark is cleared on the way out).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/FrontEnd.h"
+#include "app/SessionCutting.h"
+#include "platform/Recordset.h"
+
+namespace tw {
+
+class CTarvelo;
+class CTarveloDB;
+struct RunContext;
+
+class frmMain {
+public:
+    frmMain(CTarvelo& root, FrontEnd& ui, std::string commandLine);
+
+    // The load handler: caption, school code, cycles, command line, layout, cloud
+    // connection, school id, payment check. The window may unload itself here.
+    void Form_Load();
+    // The first activation runs the publication; later ones do nothing.
+    void Form_Activate();
+    void Form_Unload();
+
+    bool IsLoaded() const { return loaded_; }
+    int ExitStatus() const { return exitStatus_; }
+
+    // Error text and count of the cycle under way (missing course price lists).
+    const std::string& TestoErrori() const { return TestoErrori_; }
+    int16_t NumeroErrori() const { return NumeroErrori_; }
+
+    // Price grid pieces, public so that they can be exercised on a fixture school.
+    void PreparaSessioni();
+    void AggiungiSessione(int32_t idCorso, int32_t idCorsoWeb, double dal, double al, const std::string& ritrovo,
+                          const std::string& maps, const std::string& descrizione, int16_t nrGiorni, int32_t idAgenzia);
+    double AccontoOnline(int32_t idCorso, double prezzo);
+    void ListinoConsumo(int32_t idScuola, int32_t idCorso, bool agenziaWeb, double giorno, int32_t idAgenzia);
+    void MarcaPrimiGiorni(int32_t idCorso);
+    Recordset& rsCorsi() { return rsCorsi_; }
+    Recordset& rsSessioni() { return rsSessioni_; }
+    void SetCiclo(int16_t ciclo) { Ciclo_ = ciclo; }
+
+private:
+    CTarveloDB& db();
+    RunContext& context();
+    void Progress(const std::string& text);
+    void ProgressWithTime(const std::string& text);
+    void PubblicaCiclo();
+    bool StartCycle2();
+    void Report();
+    void StopOnError(const std::string& what);
+    void CourseLoop(int32_t idScuola, const std::string& idText, int32_t filtro);
+    void PublishByConsumption(int32_t idScuola, const std::string& idText, int32_t idCorso, int32_t idCorsoWeb);
+    void PublishContinuous(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia);
+    void PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia, int16_t lunghezza);
+    void PublishSessions(const std::string& idText, int32_t idCorso, int32_t idCorsoWeb);
+    void AddSession(int32_t idCorso, int32_t idCorsoWeb, Recordset& days, const std::vector<double>& dates,
+                    const SessionSpan& span, int32_t agenzia);
+    void AddError(const std::string& descrizione, double dal, double al);
+    void Unload(int status);
+
+    CTarvelo& root_;
+    FrontEnd& ui_;
+    std::string commandLine_;
+    bool loaded_ = false;
+    bool PrimaAttivazione_ = false;
+    int exitStatus_ = 0;
+    int32_t IdScuolaWeb_ = 0;
+    int16_t Ciclo_ = 1;
+    std::string codiceScuola_;  // txtCodiceScuola: the stages read the code from here
+    std::string TestoErrori_;
+    int16_t NumeroErrori_ = 0;
+    std::string erroriCicliPrecedenti_;  // a second cycle must not hide the first one's errors
+    Recordset rsCorsi_;
+    Recordset rsSessioni_;
+};
+
+}  // namespace tw

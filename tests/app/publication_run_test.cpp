@@ -1,0 +1,336 @@
+// Whole publication runs of a small school into an embedded cloud database, through the
+// program's entry procedure, with a front-end that records what it is asked to show.
+#include <gtest/gtest.h>
+
+#include "app/FrontEnd.h"
+#include "app/Main.h"
+#include "app/frmMain.h"
+#include "localdb/CTarvelo.h"
+#include "localdb/CTarveloDS.h"
+#include "platform/Date.h"
+#include "platform/Format.h"
+#include "tests/support/TestSupport.h"
+
+namespace tw {
+namespace {
+
+class RecordingFrontEnd : public FrontEnd {
+public:
+    struct Box {
+        std::string text, title;
+        MsgIcon icon;
+    };
+    void MsgBox(const std::string& text, MsgIcon icon, const std::string& title) override {
+        boxes.push_back({text, title, icon});
+    }
+    MousePointer GetMousePointer() const override { return pointer; }
+    void SetMousePointer(MousePointer p) override { pointer = p; }
+    void DoEvents() override { ++events; }
+    void SetCaption(const std::string& t) override { caption = t; }
+    void SetSchoolCode(const std::string& t) override { schoolCode = t; }
+    void SetSchoolId(const std::string& t) override { schoolId = t; }
+    void SetProgress(const std::string& t) override { progress.push_back(t); }
+    void ShowProgress(bool v) override { progressVisible = v; }
+    void SetCycleCaption(const std::string& t) override { cycleCaptions.push_back(t); }
+    void SetServerLabel(const std::string& t) override { server = t; }
+    void Collapse() override { collapsed = true; }
+    void ReportStop(const std::string& t) override { stops.push_back(t); }
+
+    std::vector<Box> boxes;
+    std::vector<std::string> progress, cycleCaptions, stops;
+    std::string caption, schoolCode, schoolId, server;
+    MousePointer pointer = MousePointer::Default;
+    bool progressVisible = false, collapsed = false;
+    int events = 0;
+};
+
+class PublicationRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::CreateDatabase(dir / "school.db", {"schema/local.sql", "tests/fixtures/run_school.sql"});
+        test::CreateDatabase(dir / "cloud.sqlite", {"schema/cloud.sqlite.sql"});
+        Cloud("INSERT INTO t_Scuole (Id, codiceScuola, InAggiornamento) VALUES (7, 'TEST', 0), (8, 'CLUB', 0);");
+        test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=cloud.sqlite\n");
+    }
+    int Run(std::vector<std::string> args = {}) { return Main(args, dir.path().string(), ui); }
+    void Local(const std::string& sql) { SqliteConnection(dir / "school.db").ExecuteScript(sql); }
+    void Cloud(const std::string& sql) { SqliteConnection(dir / "cloud.sqlite").ExecuteScript(sql); }
+    long Count(const std::string& table, const std::string& where = "1=1") {
+        SqliteConnection db(dir / "cloud.sqlite");
+        return db.QueryNative("SELECT count(*) AS n FROM " + table + " WHERE " + where, true)["n"].toLong();
+    }
+    std::string InAggiornamento(int id = 7) {
+        SqliteConnection db(dir / "cloud.sqlite");
+        return db.QueryNative("SELECT InAggiornamento FROM t_Scuole WHERE Id = " + std::to_string(id), true)["InAggiornamento"]
+            .toText();
+    }
+    bool Exists(const std::string& file) { return std::filesystem::exists(dir / file); }
+
+    test::TempDir dir;
+    RecordingFrontEnd ui;
+};
+
+TEST_F(PublicationRun, FullPublicationPublishesCoursesAndReportsMissingListsInTheFile) {
+    EXPECT_EQ(Run(), 1);  // course 102 has no price list
+    EXPECT_TRUE(ui.boxes.empty());  // a full publication shows no message
+    EXPECT_EQ(ui.caption.rfind("Tarvelo WEB ", 0), 0u);
+    EXPECT_EQ(ui.schoolCode, "TEST");
+    EXPECT_EQ(ui.schoolId, " 7");
+    EXPECT_EQ(ui.server, "cloud.sqlite");
+    EXPECT_EQ(InAggiornamento(), "0");
+    EXPECT_EQ(test::ReadFile(dir / "SiteUpdate.txt"), "done\r\n");
+    std::string errors = test::ReadFile(dir / "SiteUpdateErr.txt");
+    std::string today = FormatPattern(Variant::Date(Today()), "DD/MM/YYYY");
+    EXPECT_NE(errors.find("- Corso senza listino Periodo " + today + " -> "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(" Listino Mancante - prezzo nullo"), std::string::npos);
+    EXPECT_EQ(errors.find("Collettivo tre giorni"), std::string::npos);
+    // With one identity every course is published, the club's course 106 too.
+    EXPECT_EQ(Count("t_corsi", "IdScuola = 7"), 6);
+    // Course 101: sessions of 3 days over its 6 days, priced for the school and for agency 2
+    // (discount); agency 1 has neither a list nor a discount.
+    SqliteConnection cloud(dir / "cloud.sqlite");
+    long web101 = cloud.QueryNative("SELECT ID FROM t_corsi WHERE Idcorso = 101", true)["ID"].toLong();
+    Recordset s = cloud.QueryNative("SELECT * FROM t_DisponibilitaCorso WHERE IDCorso = " + std::to_string(web101) +
+                                        " ORDER BY DataDal, IDAgenzia",
+                                    true);
+    ASSERT_EQ(s.RecordCount(), 4);
+    EXPECT_EQ(s["IDAgenzia"].toLong(), 0);
+    EXPECT_EQ(s["Prz1ggListino"].toDouble(), 100);
+    EXPECT_EQ(s["Prz3gg"].toDouble(), 270);
+    EXPECT_EQ(s["Prz3ggPag"].toDouble(), 81);  // 30 % deposit of 270
+    EXPECT_EQ(s["Prz4gg"].toDouble(), 0);
+    s.MoveNext();
+    EXPECT_EQ(s["IDAgenzia"].toLong(), 2);
+    EXPECT_EQ(s["Prz1gg"].toDouble(), 90);  // 10 % off
+    EXPECT_EQ(Count("t_RigheCorso", "IDCorso = " + std::to_string(web101)), 6);
+    EXPECT_FALSE(ui.progressVisible);
+    EXPECT_EQ(ui.pointer, MousePointer::Default);
+}
+
+TEST_F(PublicationRun, ContinuousCourseEndsTheSessionBeforeAForcedFirstDay) {
+    Run({"C103"});
+    SqliteConnection cloud(dir / "cloud.sqlite");
+    long web = cloud.QueryNative("SELECT ID FROM t_corsi WHERE Idcorso = 103", true)["ID"].toLong();
+    Recordset s = cloud.QueryNative("SELECT DataDal, DataAl FROM t_DisponibilitaCorso WHERE IDCorso = " +
+                                        std::to_string(web) + " AND IDAgenzia = 0 ORDER BY DataDal",
+                                    true);
+    ASSERT_EQ(s.RecordCount(), 2);
+    auto ymd = [](double d) { return FormatPattern(Variant::Date(d), "YYYYMMDD"); };
+    EXPECT_EQ(s["DataDal"].toText(), ymd(Today()));
+    EXPECT_EQ(s["DataAl"].toText(), ymd(Today() + 3));
+    s.MoveNext();
+    EXPECT_EQ(s["DataDal"].toText(), ymd(Today() + 4));
+    EXPECT_EQ(s["DataAl"].toText(), ymd(Today() + 9));
+}
+
+TEST_F(PublicationRun, FirstDayMarksAreWrittenBackToTheLocalDatabase) {
+    Local("UPDATE t_RigheCorso SET PrimoGiornoWeb = -1 WHERE IDCorso = 105;");
+    Run({"C105"});
+    SqliteConnection local(dir / "school.db");
+    Recordset rs = local.QueryNative("SELECT PrimoGiornoWeb FROM t_RigheCorso WHERE IDCorso = 105 ORDER BY Data", true);
+    ASSERT_EQ(rs.RecordCount(), 7);
+    EXPECT_TRUE(rs["PrimoGiornoWeb"].toBool());
+    for (rs.MoveNext(); !rs.IsEOF(); rs.MoveNext()) EXPECT_FALSE(rs["PrimoGiornoWeb"].toBool());
+}
+
+TEST_F(PublicationRun, OneCourseOnly) {
+    EXPECT_EQ(Run({"C101"}), 0);
+    EXPECT_EQ(Count("t_corsi"), 1);
+    EXPECT_FALSE(Exists("SiteUpdate.txt"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Aggiornamento Shop-On Line eseguito con successo !");
+    EXPECT_EQ(ui.boxes[0].title, "OK !");
+    EXPECT_EQ(ui.progress.back().rfind("Aggiunto il Corso :Tre giorni sulla neve", 0), 0u);
+    // A second run updates the course in place.
+    RecordingFrontEnd second;
+    EXPECT_EQ(Main({"C101"}, dir.path().string(), second), 0);
+    EXPECT_EQ(Count("t_corsi"), 1);
+    EXPECT_NE(std::find(second.progress.begin(), second.progress.end(), "Aggiornato il Corso :Tre giorni sulla neve"),
+              second.progress.end());
+    EXPECT_EQ(Count("t_DisponibilitaCorso", "IDAgenzia = 0"), 2);  // the old sessions were cleared
+}
+
+TEST_F(PublicationRun, SettingsOnlyReportsSuccessAndPublishesNoCourse) {
+    EXPECT_EQ(Run({"I"}), 0);
+    EXPECT_EQ(Count("t_corsi"), 0);
+    EXPECT_EQ(test::ReadFile(dir / "SiteUpdate.txt"), "done\r\n");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Information);
+}
+
+TEST_F(PublicationRun, MissingListWithMessagesShowsTheFailureBox) {
+    EXPECT_EQ(Run({"C102"}), 1);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "ATTENZIONE !\r\nAggiornamento del corso nello Shop-On-Line fallito : Controllare i Periodi ed il listino del "
+              "corso !");
+    EXPECT_EQ(ui.boxes[0].title, "Attenzione !");
+    EXPECT_FALSE(Exists("SiteUpdateErr.txt"));
+}
+
+TEST_F(PublicationRun, UnattendedRunShowsNothingAndWritesTheErrorFile) {
+    test::WriteFile(dir / "SiteUpdateErr.txt", "old");
+    EXPECT_EQ(Run({"XC101"}), 0);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.collapsed);
+    EXPECT_FALSE(Exists("SiteUpdateErr.txt"));  // deleted, and nothing to write
+    EXPECT_EQ(Run({"XC102"}), 1);
+    EXPECT_NE(test::ReadFile(dir / "SiteUpdateErr.txt").find("Listino Mancante"), std::string::npos);
+}
+
+TEST_F(PublicationRun, RefusedStarts) {
+    EXPECT_EQ(Run({"R"}), 0);
+    EXPECT_EQ(InAggiornamento(), "0");
+    EXPECT_TRUE(ui.boxes.empty());
+
+    Cloud("INSERT INTO t_TransazioniInCorso (Idscuola) VALUES (7);");
+    EXPECT_EQ(Run(), 4);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Transazione In corso - Pubblicazione corsi interrotta. Riprovare fra qualche minuto....");
+    EXPECT_EQ(Count("t_corsi"), 0);
+
+    Cloud("DELETE FROM t_TransazioniInCorso; UPDATE t_Scuole SET codiceScuola = 'ALTRA' WHERE Id = 7;");
+    ui.boxes.clear();
+    EXPECT_EQ(Run(), 3);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Connessione al server mancante......Pubblicazione non possibile !");
+    EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Critical);
+
+    ui.boxes.clear();
+    EXPECT_EQ(Run({"XC"}), 3);  // the same, silently
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PublicationRun, LocalDatabaseMissingOrNotConfigured) {
+    std::filesystem::remove(dir / "school.db");
+    EXPECT_EQ(Run(), 2);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !");
+    test::WriteFile(dir / "TVDataServer.ini", "[TarveloWeb]\nNome=cloud.sqlite\n");
+    EXPECT_EQ(Run(), 2);
+}
+
+TEST_F(PublicationRun, AnErrorThatStopsTheCycleIsReportedAndTheSchoolUnmarked) {
+    Cloud("DROP TABLE t_Livelli;");  // the levels cannot be cleared
+    EXPECT_EQ(Run(), 5);
+    EXPECT_EQ(InAggiornamento(), "0");
+    ASSERT_EQ(ui.stops.size(), 1u);
+    EXPECT_NE(ui.stops[0].find("Pubblicazione interrotta per un errore : "), std::string::npos);
+    EXPECT_NE(ui.stops[0].find("t_livelli"), std::string::npos) << ui.stops[0];
+    EXPECT_NE(test::ReadFile(dir / "SiteUpdateErr.txt").find("Pubblicazione interrotta"), std::string::npos);
+    ASSERT_EQ(ui.boxes.size(), 1u);  // messages are on in a full publication
+    EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Critical);
+}
+
+TEST_F(PublicationRun, TwoIdentitiesPublishTheClubCoursesInTheSecondCycle) {
+    Local("UPDATE Master4 SET codiceScuolaAlt = ' CLUB ';"
+          "INSERT INTO MasterSC (Id, codiceScuolaWEB) VALUES (1, 'CLUB'); INSERT INTO Master4SC (Id) VALUES (1);");
+    EXPECT_EQ(Run({"C"}), 1);
+    EXPECT_EQ(Count("t_corsi", "IdScuola = 7"), 5);
+    EXPECT_EQ(Count("t_corsi", "IdScuola = 8 AND Idcorso = 106"), 1);
+    EXPECT_EQ(Count("t_corsi", "IdScuola = 8"), 1);
+    EXPECT_EQ(ui.cycleCaptions, (std::vector<std::string>{"Pubblicazione WEB in Corso.....CICLO 1",
+                                                          "Pubblicazione WEB in Corso.....CICLO 2"}));
+    EXPECT_EQ(ui.schoolCode, "CLUB");
+    EXPECT_EQ(InAggiornamento(8), "0");
+}
+
+TEST_F(PublicationRun, SecondIdentityUnknownStopsAfterTheFirstCycle) {
+    Local("UPDATE Master4 SET codiceScuolaAlt = 'NESSUNO';");
+    EXPECT_EQ(Run({"C101"}), 3);
+    EXPECT_EQ(Count("t_corsi", "IdScuola = 7"), 1);  // what the first cycle published stays
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "Connessione al server per Pubblicazione SCI CLUB mancante......Pubblicazione non possibile !");
+}
+
+// The price grid and its pieces, on the same school.
+class PriceGrid : public PublicationRun {
+protected:
+    void SetUp() override {
+        PublicationRun::SetUp();
+        context = std::make_unique<RunContext>(dir.path(), ui);
+        root = std::make_unique<CTarvelo>(*context);
+        ASSERT_TRUE(root->Initialize());
+        form = std::make_unique<frmMain>(*root, ui, "");
+    }
+    void Course(int32_t id) {
+        form->rsCorsi() = root->TVDB().DS().OpenRecordset("SELECT t_Corsi.*, Descrizione AS DescrizioneCorso FROM t_Corsi WHERE IdCorso = " +
+                                                              std::to_string(id),
+                                                          true);
+        form->rsCorsi().MoveFirst();
+    }
+    std::unique_ptr<RunContext> context;
+    std::unique_ptr<CTarvelo> root;
+    std::unique_ptr<frmMain> form;
+};
+
+TEST_F(PriceGrid, ThreeDayCourseWithAThreeDayList) {
+    Course(101);
+    form->PreparaSessioni();
+    form->AggiungiSessione(101, 55, Today(), Today() + 2, "Piazzale", "https://m", "Collettivo tre giorni", 3, 0);
+    Recordset& s = form->rsSessioni();
+    ASSERT_EQ(s.RecordCount(), 2);  // the school and agency 2; agency 1 has no list and no discount
+    s.MoveFirst();
+    EXPECT_EQ(s["IdcorsoWeb"].toLong(), 55);
+    EXPECT_EQ(s["IDAgenzia"].toLong(), 0);
+    EXPECT_EQ(s["Lis3gg"].toDouble(), 270);
+    EXPECT_EQ(s["Prz4gg"].toDouble(), 0);
+    EXPECT_EQ(s["Lis40gg"].toDouble(), 0);
+    s.MoveNext();
+    EXPECT_EQ(s["IDAgenzia"].toLong(), 2);
+    EXPECT_EQ(s["Lis2gg"].toDouble(), 190);  // the list price is always the school's
+    EXPECT_EQ(s["Prz2gg"].toDouble(), 171);
+    EXPECT_EQ(form->NumeroErrori(), 0);
+}
+
+TEST_F(PriceGrid, NoFixedNumberOfDaysIsCheckedOverFortyDays) {
+    Course(103);
+    form->PreparaSessioni();
+    form->AggiungiSessione(103, 9, Today(), Today() + 9, "", "", "Corso stagionale", 0, 0);
+    EXPECT_EQ(form->rsSessioni().RecordCount(), 2);
+    EXPECT_EQ(form->NumeroErrori(), 0);
+    Local("DELETE FROM SC_Listino WHERE IdTipoDiCorso = 30 AND IdGiorno = 40;");
+    form->PreparaSessioni();
+    form->AggiungiSessione(103, 9, Today(), Today() + 9, "", "", "Corso stagionale", 0, 0);
+    EXPECT_EQ(form->rsSessioni().RecordCount(), 0);
+    EXPECT_EQ(form->NumeroErrori(), 1);  // only the 40-day count is missing
+}
+
+TEST_F(PriceGrid, ErrorTextStopsGrowingAfterThirtyEntries) {
+    Course(102);
+    form->PreparaSessioni();
+    for (int i = 0; i < 11; ++i)  // 3 missing day counts each: 33 entries
+        form->AggiungiSessione(102, 1, Today(), Today() + 2, "", "", "Senza listino", 3, 0);
+    EXPECT_EQ(form->NumeroErrori(), 33);
+    const std::string& t = form->TestoErrori();
+    size_t entries = 0;
+    for (size_t p = t.find("\r\n- "); p != std::string::npos; p = t.find("\r\n- ", p + 1)) ++entries;
+    EXPECT_EQ(entries, 30u);
+    EXPECT_EQ(t.size() - t.rfind("prezzo nullo") - std::string("prezzo nullo").size(),
+              std::string("SEGUONO ALTRI ERRORI.....").size());  // appended once, without a line break
+    EXPECT_EQ(t.substr(t.size() - 25), "SEGUONO ALTRI ERRORI.....");
+}
+
+TEST_F(PriceGrid, OnlineAmount) {
+    struct Case {
+        const char* tipoPagamento;
+        const char* tipoAcconto;
+        double expected;
+    } cases[] = {
+        {"1", "1", 30},     // 30 % of 99.5 = 29.85, rounded
+        {"0", "1", 99.5},   // paid in full online
+        {"1", "0", 15},     // fixed deposit
+        {"1", "NULL", 30},  // a missing deposit kind counts as not fixed
+    };
+    for (const auto& c : cases) {
+        Local(std::string("UPDATE t_Corsi SET TipoPagamentoWeb = ") + c.tipoPagamento + ", TipoAcconto = " + c.tipoAcconto +
+              ", PercAcconto = 30, ValoreAcconto = 15 WHERE IdCorso = 101;");
+        Course(101);
+        EXPECT_EQ(form->AccontoOnline(101, 99.5), c.expected) << c.tipoPagamento << "/" << c.tipoAcconto;
+    }
+}
+
+}  // namespace
+}  // namespace tw
