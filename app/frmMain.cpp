@@ -199,6 +199,7 @@ void frmMain::PubblicaCiclo() {
     const int32_t filtro = f.CorsoSelezionato > 0 ? f.CorsoSelezionato : 0;
 
     web.OccupaScuola(id);
+    ReadCacheScope cache(db().DS());
     if (f.PubblicaTutto || f.PubblicaImpostazioni) {
         web.AggiornaImpostazioni(id, Ciclo_);
         web.EliminaLivelli(codiceScuola_);

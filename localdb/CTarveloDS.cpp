@@ -68,6 +68,7 @@ SqliteConnection& CTarveloDS::Require() {
 }
 
 void CTarveloDS::AperturaDatabase() {
+    ForgetReads();
     connection_.reset();
     try {
         connection_ = std::make_unique<SqliteConnection>(DatabaseFile());
@@ -77,15 +78,36 @@ void CTarveloDS::AperturaDatabase() {
     }
 }
 
-void CTarveloDS::Begintrans() { Require().BeginTrans(); }
+void CTarveloDS::Begintrans() {
+    ForgetReads();
+    Require().BeginTrans();
+}
 void CTarveloDS::CommitTrans() { Require().CommitTrans(); }
-void CTarveloDS::RollbackTrans() { Require().RollbackTrans(); }
+void CTarveloDS::RollbackTrans() {
+    ForgetReads();
+    Require().RollbackTrans();
+}
 
-Command CTarveloDS::CreateCommand(const std::string& sql) { return Command(&Require(), sql); }
+Command CTarveloDS::CreateCommand(const std::string& sql) {
+    ForgetReads();
+    return Command(&Require(), sql);
+}
+
+void CTarveloDS::SetReadCache(bool on) {
+    readCacheOn_ = on;
+    ForgetReads();
+}
 
 Recordset CTarveloDS::OpenRecordset(const std::string& sql, bool readOnly) {
+    if (!readOnly) ForgetReads();
+    if (readCacheOn_ && readOnly) {
+        auto hit = readCache_.find(sql);
+        if (hit != readCache_.end()) return hit->second.Clone();
+    }
     try {
-        return Require().Query(sql, readOnly);
+        Recordset rs = Require().Query(sql, readOnly);
+        if (readCacheOn_ && readOnly) readCache_.emplace(sql, rs.Clone());
+        return rs;
     } catch (const Error& e) {
         if (context_.flags.MostraMessaggi) {
             context_.view->MsgBox(std::string(kQueryFailedMessage) + "\r" + e.what(), MsgIcon::Information,
@@ -99,6 +121,7 @@ Recordset CTarveloDS::OpenRecordset(const std::string& sql, bool readOnly) {
 }
 
 long CTarveloDS::DoCommand(const std::string& sql) {
+    ForgetReads();
     try {
         return Require().Execute(sql);
     } catch (const Error&) {
@@ -107,6 +130,7 @@ long CTarveloDS::DoCommand(const std::string& sql) {
 }
 
 bool CTarveloDS::DoCommandBit(const std::string& sql) {
+    ForgetReads();
     try {
         Require().Execute(sql);
         return true;
@@ -115,7 +139,10 @@ bool CTarveloDS::DoCommandBit(const std::string& sql) {
     }
 }
 
-void CTarveloDS::ChiudiDatabase() { connection_.reset(); }
+void CTarveloDS::ChiudiDatabase() {
+    ForgetReads();
+    connection_.reset();
+}
 
 std::string CTarveloDS::StringaConnessioneDatabase() const {
     if (!connection_) throw Error("Operation is not allowed when the object is closed");

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "app/RunContext.h"
 #include "platform/Recordset.h"
@@ -67,14 +68,36 @@ public:
     // The open connection, or null; raises nothing.
     SqliteConnection* Connection() const { return connection_.get(); }
 
+    // While on, a read-only query answers from the result of the same text run before;
+    // any statement, transaction or updatable query through this object empties the cache
+    // (a write may follow). The publication turns it on for a cycle, in which the same price
+    // and list queries recur for every session, agency and day count.
+    void SetReadCache(bool on);
+
 private:
     std::filesystem::path DatabaseFile() const;
     SqliteConnection& Require();
 
+    void ForgetReads() { readCache_.clear(); }
+
     RunContext& context_;
     bool initialised_ = false;
+    bool readCacheOn_ = false;
+    std::unordered_map<std::string, Recordset> readCache_;
     std::string connectionString_;
     std::unique_ptr<SqliteConnection> connection_;
+};
+
+// Turns the read cache on for its lifetime.
+class ReadCacheScope {
+public:
+    explicit ReadCacheScope(CTarveloDS& ds) : ds_(ds) { ds_.SetReadCache(true); }
+    ~ReadCacheScope() { ds_.SetReadCache(false); }
+    ReadCacheScope(const ReadCacheScope&) = delete;
+    ReadCacheScope& operator=(const ReadCacheScope&) = delete;
+
+private:
+    CTarveloDS& ds_;
 };
 
 // The database file named by a connection string: a plain path, or the Data Source of an

@@ -193,6 +193,15 @@ void Recordset::Sort(std::string_view fieldName) {
     while (pos_ < static_cast<long>(rows_.size()) && deleted_[pos_]) ++pos_;
 }
 
+Recordset Recordset::Clone() const {
+    if (!open_) return Recordset();
+    std::vector<Row> rows;
+    rows.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (!deleted_[i]) rows.push_back(rows_[i]);
+    return Recordset(fields_, std::move(rows));
+}
+
 void Recordset::Close() {
     open_ = false;
     editing_ = EditMode::None;

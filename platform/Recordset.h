@@ -91,6 +91,10 @@ public:
     // Drops the rows; a pending change is cancelled.
     void Close();
 
+    // A read-only copy of the rows as they stand (deleted rows left out), positioned on its
+    // first row; a closed recordset copies as closed.
+    Recordset Clone() const;
+
 private:
     enum class EditMode { None, Edit, Add };
     size_t Index(std::string_view name) const;

@@ -150,3 +150,31 @@ TEST_F(LocalConnection, UpdatableRecordsetsAndTransactions) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(LocalConnection, ReadCacheAnswersRepeatedQueriesUntilSomethingIsWritten) {
+    Ini("[DataBase]\nNome=school.db\n");
+    auto ds = Open();
+    SqliteConnection other(dir / "school.db");  // changes the cache cannot see
+    auto name = [&] { return ds->OpenRecordset("SELECT Descrizione FROM t_Zone WHERE IDZona = 1", true)["Descrizione"].toText(); };
+    {
+        ReadCacheScope scope(*ds);
+        EXPECT_EQ(name(), "Piazza");
+        other.ExecuteNative("UPDATE t_Zone SET Descrizione = 'Altrove' WHERE IDZona = 1");
+        EXPECT_EQ(name(), "Piazza");  // answered from the cache
+        Recordset copy = ds->OpenRecordset("SELECT Descrizione FROM t_Zone WHERE IDZona = 1", true);
+        EXPECT_THROW(copy.SetField("Descrizione", Variant("x")), Error);  // a cached answer stays read-only
+        ds->DoCommand("UPDATE t_Zone SET Descrizione = 'Piazzale' WHERE IDZona = 2");
+        EXPECT_EQ(name(), "Altrove");  // a statement empties the cache
+        other.ExecuteNative("UPDATE t_Zone SET Descrizione = 'Di nuovo' WHERE IDZona = 1");
+        ds->OpenRecordset("SELECT * FROM t_Zone", false);  // so does an updatable query
+        EXPECT_EQ(name(), "Di nuovo");
+    }
+    other.ExecuteNative("UPDATE t_Zone SET Descrizione = 'Dopo' WHERE IDZona = 1");
+    EXPECT_EQ(name(), "Dopo");  // off again: every query reads the database
+}
+
+}  // namespace
+}  // namespace tw
