@@ -1,5 +1,6 @@
 #include "localdb/CTarveloDS.h"
 
+#include <cctype>
 #include <fstream>
 
 #include "platform/Error.h"
@@ -89,24 +90,67 @@ void CTarveloDS::RollbackTrans() {
 }
 
 Command CTarveloDS::CreateCommand(const std::string& sql) {
-    ForgetReads();
+    ForgetReadsOf(sql);
     return Command(&Require(), sql);
 }
 
 void CTarveloDS::SetReadCache(bool on) {
     readCacheOn_ = on;
     ForgetReads();
+    tableNames_.clear();
+    if (!on || !connection_) return;
+    try {
+        Recordset names = connection_->QueryNative("SELECT name FROM sqlite_master WHERE type = 'table'", true);
+        for (; !names.IsEOF(); names.MoveNext()) tableNames_.insert(Lower(names["name"].toText()));
+    } catch (const Error&) {
+        readCacheOn_ = false;  // without the table names no answer could be forgotten safely
+    }
+}
+
+std::set<std::string> CTarveloDS::TablesIn(const std::string& sql) const {
+    std::set<std::string> tables;
+    size_t i = 0;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (i < sql.size()) {
+        char c = sql[i];
+        if (c == '\'' || c == '"' || c == '#') {
+            size_t close = sql.find(c, i + 1);  // literals name no table
+            i = close == std::string::npos ? sql.size() : close + 1;
+        } else if (word(c)) {
+            size_t start = i;
+            while (i < sql.size() && word(sql[i])) ++i;
+            std::string name = Lower(sql.substr(start, i - start));
+            if (tableNames_.count(name)) tables.insert(name);
+        } else {
+            ++i;
+        }
+    }
+    return tables;
+}
+
+void CTarveloDS::ForgetReadsOf(const std::string& sql) {
+    if (readCache_.empty()) return;
+    std::set<std::string> written = TablesIn(sql);
+    if (written.empty()) {
+        ForgetReads();  // a statement on a table this cache does not know: forget everything
+        return;
+    }
+    for (auto it = readCache_.begin(); it != readCache_.end();) {
+        bool touched = false;
+        for (const auto& t : it->second.tables) touched = touched || written.count(t) > 0;
+        it = touched ? readCache_.erase(it) : std::next(it);
+    }
 }
 
 Recordset CTarveloDS::OpenRecordset(const std::string& sql, bool readOnly) {
-    if (!readOnly) ForgetReads();
+    if (!readOnly) ForgetReadsOf(sql);
     if (readCacheOn_ && readOnly) {
         auto hit = readCache_.find(sql);
-        if (hit != readCache_.end()) return hit->second.Clone();
+        if (hit != readCache_.end()) return hit->second.rows.Clone();
     }
     try {
         Recordset rs = Require().Query(sql, readOnly);
-        if (readCacheOn_ && readOnly) readCache_.emplace(sql, rs.Clone());
+        if (readCacheOn_ && readOnly) readCache_.emplace(sql, CachedRead{rs.Clone(), TablesIn(sql)});
         return rs;
     } catch (const Error& e) {
         if (context_.flags.MostraMessaggi) {
@@ -121,7 +165,7 @@ Recordset CTarveloDS::OpenRecordset(const std::string& sql, bool readOnly) {
 }
 
 long CTarveloDS::DoCommand(const std::string& sql) {
-    ForgetReads();
+    ForgetReadsOf(sql);
     try {
         return Require().Execute(sql);
     } catch (const Error&) {
@@ -130,7 +174,7 @@ long CTarveloDS::DoCommand(const std::string& sql) {
 }
 
 bool CTarveloDS::DoCommandBit(const std::string& sql) {
-    ForgetReads();
+    ForgetReadsOf(sql);
     try {
         Require().Execute(sql);
         return true;

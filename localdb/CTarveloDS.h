@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -68,22 +69,31 @@ public:
     // The open connection, or null; raises nothing.
     SqliteConnection* Connection() const { return connection_.get(); }
 
-    // While on, a read-only query answers from the result of the same text run before;
-    // any statement, transaction or updatable query through this object empties the cache
-    // (a write may follow). The publication turns it on for a cycle, in which the same price
-    // and list queries recur for every session, agency and day count.
+    // While on, a read-only query answers from the result of the same text run before. A
+    // statement or an updatable query through this object forgets the answers of every query
+    // that names one of the tables it names (a write may follow); a transaction forgets all.
+    // The publication turns it on for a cycle, in which the same price and list queries recur
+    // for every course, session, agency and day count.
     void SetReadCache(bool on);
 
 private:
     std::filesystem::path DatabaseFile() const;
     SqliteConnection& Require();
 
+    // The tables of the database that the text names (lower case).
+    std::set<std::string> TablesIn(const std::string& sql) const;
     void ForgetReads() { readCache_.clear(); }
+    void ForgetReadsOf(const std::string& sql);
 
+    struct CachedRead {
+        Recordset rows;
+        std::set<std::string> tables;
+    };
     RunContext& context_;
     bool initialised_ = false;
     bool readCacheOn_ = false;
-    std::unordered_map<std::string, Recordset> readCache_;
+    std::set<std::string> tableNames_;  // of the database, while the cache is on
+    std::unordered_map<std::string, CachedRead> readCache_;
     std::string connectionString_;
     std::unique_ptr<SqliteConnection> connection_;
 };

@@ -8,9 +8,8 @@
 namespace tw {
 
 Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<Row> rows, std::shared_ptr<RowWriter> writer)
-    : open_(true), fields_(std::move(fields)), rows_(std::move(rows)), writer_(std::move(writer)) {
+    : open_(true), schema_(MakeSchema(std::move(fields))), rows_(std::move(rows)), writer_(std::move(writer)) {
     deleted_.assign(rows_.size(), false);
-    BuildIndex();
 }
 
 Recordset Recordset::InMemory(std::vector<FieldInfo> fields) {
@@ -19,9 +18,12 @@ Recordset Recordset::InMemory(std::vector<FieldInfo> fields) {
     return rs;
 }
 
-void Recordset::BuildIndex() {
-    byName_.clear();
-    for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(Lower(fields_[i].name), i);  // first wins
+std::shared_ptr<const Recordset::Schema> Recordset::MakeSchema(std::vector<FieldInfo> fields) {
+    auto schema = std::make_shared<Schema>();
+    schema->fields = std::move(fields);
+    for (size_t i = 0; i < schema->fields.size(); ++i)
+        schema->byName.emplace(Lower(schema->fields[i].name), i);  // first wins
+    return schema;
 }
 
 void Recordset::RequireOpen() const {
@@ -88,17 +90,17 @@ void Recordset::MovePrevious() {
     while (pos_ >= 0 && deleted_[pos_]);
 }
 
-bool Recordset::HasField(std::string_view name) const { return byName_.count(Lower(name)) > 0; }
+bool Recordset::HasField(std::string_view name) const { return schema_ && schema_->byName.count(Lower(name)) > 0; }
 
 const std::vector<FieldInfo>& Recordset::Fields() const {
     RequireOpen();
-    return fields_;
+    return schema_->fields;
 }
 
 size_t Recordset::Index(std::string_view name) const {
     RequireOpen();
-    auto it = byName_.find(Lower(name));
-    if (it == byName_.end())
+    auto it = schema_->byName.find(Lower(name));
+    if (it == schema_->byName.end())
         throw Error("Item cannot be found in the collection corresponding to the requested name: " + std::string(name));
     return it->second;
 }
@@ -124,7 +126,7 @@ void Recordset::SetField(std::string_view name, Variant value) {
 void Recordset::AddNew() {
     RequireUpdatable();
     SaveIfPending();
-    pending_.assign(fields_.size(), Variant::Null());
+    pending_.assign(schema_->fields.size(), Variant::Null());
     editing_ = EditMode::Add;
 }
 
@@ -143,12 +145,12 @@ void Recordset::Update() {
     RequireUpdatable();
     if (editing_ == EditMode::None) return;
     if (editing_ == EditMode::Add) {
-        Row stored = inMemory_ ? pending_ : writer_->InsertRow(fields_, pending_);
+        Row stored = inMemory_ ? pending_ : writer_->InsertRow(schema_->fields, pending_);
         rows_.push_back(std::move(stored));
         deleted_.push_back(false);
         pos_ = static_cast<long>(rows_.size()) - 1;
     } else {
-        if (!inMemory_) writer_->UpdateRow(fields_, rows_[pos_], pending_);
+        if (!inMemory_) writer_->UpdateRow(schema_->fields, rows_[pos_], pending_);
         rows_[pos_] = pending_;
     }
     editing_ = EditMode::None;
@@ -165,7 +167,7 @@ void Recordset::Delete() {
     RequireUpdatable();
     CancelUpdate();
     RequireRow();
-    if (!inMemory_) writer_->DeleteRow(fields_, rows_[pos_]);
+    if (!inMemory_) writer_->DeleteRow(schema_->fields, rows_[pos_]);
     deleted_[pos_] = true;
 }
 
@@ -199,7 +201,12 @@ Recordset Recordset::Clone() const {
     rows.reserve(rows_.size());
     for (size_t i = 0; i < rows_.size(); ++i)
         if (!deleted_[i]) rows.push_back(rows_[i]);
-    return Recordset(fields_, std::move(rows));
+    Recordset copy;
+    copy.open_ = true;
+    copy.schema_ = schema_;
+    copy.rows_ = std::move(rows);
+    copy.deleted_.assign(copy.rows_.size(), false);
+    return copy;
 }
 
 void Recordset::Close() {

@@ -96,20 +96,24 @@ public:
     Recordset Clone() const;
 
 private:
+    // Field list and name index, shared by copies (Clone) since they never change.
+    struct Schema {
+        std::vector<FieldInfo> fields;
+        std::unordered_map<std::string, size_t> byName;
+    };
     enum class EditMode { None, Edit, Add };
     size_t Index(std::string_view name) const;
     void RequireOpen() const;
     void RequireRow() const;
     void RequireUpdatable() const;
     void SaveIfPending();
-    void BuildIndex();
+    static std::shared_ptr<const Schema> MakeSchema(std::vector<FieldInfo> fields);
 
     bool open_ = false;
     bool inMemory_ = false;
-    std::vector<FieldInfo> fields_;
+    std::shared_ptr<const Schema> schema_;
     std::vector<Row> rows_;
     std::vector<bool> deleted_;
-    std::unordered_map<std::string, size_t> byName_;
     std::shared_ptr<RowWriter> writer_;
     long pos_ = 0;  // -1 = BOF, rows_.size() = EOF
     EditMode editing_ = EditMode::None;

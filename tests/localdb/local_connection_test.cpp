@@ -171,6 +171,16 @@ TEST_F(LocalConnection, ReadCacheAnswersRepeatedQueriesUntilSomethingIsWritten) 
         other.ExecuteNative("UPDATE t_Zone SET Descrizione = 'Di nuovo' WHERE IDZona = 1");
         ds->OpenRecordset("SELECT * FROM t_Zone", false);  // so does an updatable query
         EXPECT_EQ(name(), "Di nuovo");
+        // A write to another table keeps the answers about t_Zone.
+        other.ExecuteNative("CREATE TABLE t_Altro (Id INTEGER PRIMARY KEY)");
+        other.ExecuteNative("UPDATE t_Zone SET Descrizione = 'Nascosto' WHERE IDZona = 1");
+        ds->SetReadCache(true);  // learns the new table
+        EXPECT_EQ(name(), "Nascosto");
+        other.ExecuteNative("UPDATE t_Zone SET Descrizione = 'Ancora' WHERE IDZona = 1");
+        ds->DoCommand("INSERT INTO t_Altro (Id) VALUES (1)");
+        EXPECT_EQ(name(), "Nascosto");
+        ds->DoCommand("UPDATE T_ZONE SET Descrizione = Descrizione WHERE IDZona = 2");  // names without regard to case
+        EXPECT_EQ(name(), "Ancora");
     }
     other.ExecuteNative("UPDATE t_Zone SET Descrizione = 'Dopo' WHERE IDZona = 1");
     EXPECT_EQ(name(), "Dopo");  // off again: every query reads the database
