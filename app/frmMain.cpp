@@ -199,7 +199,29 @@ void frmMain::PubblicaCiclo() {
     const int32_t filtro = f.CorsoSelezionato > 0 ? f.CorsoSelezionato : 0;
 
     web.OccupaScuola(id);
-    ReadCacheScope cache(db().DS());
+    {
+        // Prices and lists recur for every session and agency; the cloud file is synced once.
+        ReadCacheScope cache(db().DS());
+        WebBatchScope batch(web.Web());
+        PubblicaStadi(id, idText, filtro);
+    }
+
+    ui_.ShowProgress(false);
+    ui_.SetMousePointer(MousePointer::Default);
+    ui_.DoEvents();
+    web.LiberaScuola(id);
+    ui_.DoEvents();
+    if (f.PubblicaTutto || f.PubblicaMaestri || f.PubblicaImpostazioni)
+        WriteTextFile(ctx.programDir / "SiteUpdate.txt", "done\r\n");
+    if (Ciclo_ >= f.NumeroCicli) {
+        Report();
+        Unload(erroriCicliPrecedenti_.empty() && TestoErrori_.empty() ? 0 : 1);
+    }
+}
+
+void frmMain::PubblicaStadi(int32_t id, const std::string& idText, int32_t filtro) {
+    const RunFlags& f = context().flags;
+    CDBQueryAzure& web = db().DBQueryAzure();
     if (f.PubblicaTutto || f.PubblicaImpostazioni) {
         web.AggiornaImpostazioni(id, Ciclo_);
         web.EliminaLivelli(codiceScuola_);
@@ -248,18 +270,6 @@ void frmMain::PubblicaCiclo() {
     if (f.PubblicaTutto || f.PubblicaCorsi) {
         rsCorsi_ = db().DBQuery().ListaCorsiWeb(Today(), Ciclo_, filtro);
         if (rsCorsi_.RecordCount() > 0) CourseLoop(id, idText, filtro);
-    }
-
-    ui_.ShowProgress(false);
-    ui_.SetMousePointer(MousePointer::Default);
-    ui_.DoEvents();
-    web.LiberaScuola(id);
-    ui_.DoEvents();
-    if (f.PubblicaTutto || f.PubblicaMaestri || f.PubblicaImpostazioni)
-        WriteTextFile(ctx.programDir / "SiteUpdate.txt", "done\r\n");
-    if (Ciclo_ >= f.NumeroCicli) {
-        Report();
-        Unload(erroriCicliPrecedenti_.empty() && TestoErrori_.empty() ? 0 : 1);
     }
 }
 

@@ -58,6 +58,8 @@ private:
     void Progress(const std::string& text);
     void ProgressWithTime(const std::string& text);
     void PubblicaCiclo();
+    // The stages of a cycle between the school's lock and its release.
+    void PubblicaStadi(int32_t id, const std::string& idText, int32_t filtro);
     bool StartCycle2();
     void Report();
     void StopOnError(const std::string& what);

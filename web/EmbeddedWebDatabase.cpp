@@ -26,4 +26,20 @@ CommandResult EmbeddedWebDatabase::ExecuteCommand(const std::string& sql) {
     return CommandResult{true, changed};
 }
 
+void EmbeddedWebDatabase::BeginBatch() {
+    if (batchDepth_ == 0) Open().ExecuteNative("BEGIN");
+    ++batchDepth_;
+}
+
+void EmbeddedWebDatabase::CommitBatch() {
+    if (batchDepth_ == 0) return;
+    if (--batchDepth_ == 0 && connection_) connection_->ExecuteNative("COMMIT");
+}
+
+void EmbeddedWebDatabase::RollbackBatch() {
+    if (batchDepth_ == 0) return;
+    batchDepth_ = 0;
+    if (connection_) connection_->ExecuteNative("ROLLBACK");
+}
+
 }  // namespace tw

@@ -28,6 +28,13 @@ public:
     Recordset GetRecordset(const std::string& sql) override;
     CommandResult ExecuteCommand(const std::string& sql) override;
 
+    // Writes between BeginBatch and CommitBatch go into one transaction, so that the file is
+    // synced once rather than after every row. A statement that fails inside it is undone
+    // alone, as it would be on its own. Batches nest; the outermost one commits.
+    void BeginBatch() override;
+    void CommitBatch() override;
+    void RollbackBatch() override;
+
     // The file the database name stands for.
     std::filesystem::path File() const;
 
@@ -37,6 +44,7 @@ private:
     std::filesystem::path programDir_;
     std::string server_, name_, user_, password_;
     std::unique_ptr<SqliteConnection> connection_;
+    int batchDepth_ = 0;
 };
 
 }  // namespace tw

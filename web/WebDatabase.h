@@ -37,11 +37,31 @@ public:
     virtual CommandResult ExecuteCommand(const std::string& sql) = 0;
 
     // Room for sending writes together or inside one transaction: a component may hold the
-    // statements between BeginBatch and CommitBatch (RollbackBatch drops them). These
-    // backends send every statement at once, so the hooks do nothing.
+    // statements between BeginBatch and CommitBatch (RollbackBatch drops them). A statement
+    // that fails inside a batch must fail alone, as it would outside one. The server backend
+    // sends every statement at once (the hooks do nothing); the embedded one commits once.
     virtual void BeginBatch() {}
     virtual void CommitBatch() {}
     virtual void RollbackBatch() {}
+};
+
+// Keeps a batch open for its lifetime and commits it at the end, also when an error is on
+// its way out: what was written stays written, as without a batch.
+class WebBatchScope {
+public:
+    explicit WebBatchScope(WebDatabase& web) : web_(web) { web_.BeginBatch(); }
+    ~WebBatchScope() {
+        try {
+            web_.CommitBatch();
+        } catch (...) {
+            // Nothing more can be done from here; the statements' own errors were reported.
+        }
+    }
+    WebBatchScope(const WebBatchScope&) = delete;
+    WebBatchScope& operator=(const WebBatchScope&) = delete;
+
+private:
+    WebDatabase& web_;
 };
 
 }  // namespace tw
