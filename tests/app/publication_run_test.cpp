@@ -334,3 +334,37 @@ TEST_F(PriceGrid, OnlineAmount) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Session-sold courses whose days from today on hold no first day: the start is the last
+// first day of the last 150 days, and without one nothing is published.
+TEST_F(PublicationRun, SessionStartLooksBackAtMostOneHundredFiftyDays) {
+    Local("INSERT INTO t_Corsi (IdCorso, IDTipoDiCorso, Codice, Descrizione, NrGiorni, GiorniSessione, Ordine, AttivoSuWeb,"
+          " TitoloWebLang1, TipoPagamentoWeb, TipoVenditaWEB) VALUES"
+          " (107, 30, 0, 'Iniziato da poco', 0, 3, 7, -1, 'Da poco', 0, 0),"
+          " (108, 30, 0, 'Iniziato da tanto', 0, 3, 8, -1, 'Da tanto', 0, 0);"
+          "WITH RECURSIVE n(d) AS (SELECT -10 UNION ALL SELECT d + 1 FROM n WHERE d < 5)"
+          " INSERT INTO t_RigheCorso (IDCorso, Data, Dalle, Alle, IdZona, InWeb, AP)"
+          " SELECT 107, date('now', d || ' day'), '09:00:00', '11:00:00', 1, -1, 'A' FROM n;"
+          "WITH RECURSIVE n(d) AS (SELECT -200 UNION ALL SELECT d + 1 FROM n WHERE d < 5)"
+          " INSERT INTO t_RigheCorso (IDCorso, Data, Dalle, Alle, IdZona, InWeb, AP)"
+          " SELECT 108, date('now', d || ' day'), '09:00:00', '11:00:00', 1, -1, 'A' FROM n;");
+    EXPECT_EQ(Run({"C107"}), 0);
+    auto ymd = [](double d) { return FormatPattern(Variant::Date(d), "YYYYMMDD"); };
+    SqliteConnection cloud(dir / "cloud.sqlite");
+    Recordset s = cloud.QueryNative("SELECT DataDal, DataAl FROM t_DisponibilitaCorso WHERE IDAgenzia = 0", true);
+    ASSERT_EQ(s.RecordCount(), 1);
+    EXPECT_EQ(s["DataDal"].toText(), ymd(Today() - 10));  // the course's first day, 10 days ago
+    EXPECT_EQ(s["DataAl"].toText(), ymd(Today() + 5));
+    EXPECT_EQ(Run({"C108"}), 0);
+    std::string web108 = std::to_string(
+        SqliteConnection(dir / "cloud.sqlite").QueryNative("SELECT ID FROM t_corsi WHERE Idcorso = 108", true)["ID"].toLong());
+    EXPECT_EQ(Count("t_DisponibilitaCorso", "IDCorso = " + web108), 0);  // its only first day is 200 days old
+    EXPECT_EQ(Count("t_RigheCorso", "IDCorso = " + web108), 0);          // no session: no days either
+    EXPECT_EQ(Count("t_DisponibilitaCorso"), 2);                         // course 107's sessions stay
+}
+
+}  // namespace
+}  // namespace tw
