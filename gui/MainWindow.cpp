@@ -119,16 +119,6 @@ MainWindow::~MainWindow() {
     BannerLogo->image(nullptr);
 }
 
-int MainWindow::handle(int event) {
-    const int used = Fl_Double_Window::handle(event);
-    if ((event == FL_SHOW || event == FL_FOCUS) && onActivate_) {
-        // The handler may run for long; it lets events through itself.
-        auto handler = onActivate_;
-        handler();
-    }
-    return event == FL_FOCUS ? 1 : used;
-}
-
 void MainWindow::SetLabel(Fl_Widget& widget, const std::string& text) {
     widget.copy_label(LiteralLabel(text).c_str());
     if (widget.window()) widget.window()->redraw();

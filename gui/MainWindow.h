@@ -8,7 +8,6 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Pixmap.H>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,10 +30,6 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // Called each time the window becomes the active one (shown or given the focus).
-    void OnActivate(std::function<void()> handler) { onActivate_ = std::move(handler); }
-    int handle(int event) override;
-
     // Sets a label's text; the toolkit keeps its own copy, shown literally.
     static void SetLabel(Fl_Widget& widget, const std::string& text);
 
@@ -51,7 +46,6 @@ public:
 
 private:
     std::unique_ptr<Fl_Pixmap> logo_;
-    std::function<void()> onActivate_;
 };
 
 }  // namespace tw::gui

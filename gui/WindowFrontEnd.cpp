@@ -3,7 +3,9 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <chrono>
 #include <iostream>
+#include <optional>
 
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
@@ -40,7 +42,15 @@ public:
         pointer_ = pointer;
         ApplyPointer();
     }
-    void DoEvents() override { Fl::check(); }
+    void DoEvents() override {
+        // The run asks for this hundreds of thousands of times (inside the price grid), and
+        // each check is a round trip to the display: changed controls are painted at once,
+        // pointer and drag events are taken often enough for the hand.
+        const auto now = std::chrono::steady_clock::now();
+        if (!Fl::damage() && now - lastCheck_ < kEventInterval) return;
+        lastCheck_ = now;
+        Fl::check();
+    }
 
     void SetCaption(const std::string& text) override {
         window_->copy_label(text.c_str());  // the window's title, as the desktop lists it
@@ -71,6 +81,7 @@ public:
     }
     void Show() override {
         if (collapsed_ || window_->shown()) return;
+        window_->position((Fl::w() - window_->w()) / 2, (Fl::h() - window_->h()) / 2);
         window_->show();
         ApplyPointer();
         Fl::check();
@@ -78,6 +89,7 @@ public:
     void Unload() override {
         if (!window_->shown()) return;
         window_->hide();
+        shownPointer_.reset();
         Fl::check();
     }
     void ReportStop(const std::string& text) override {
@@ -87,14 +99,21 @@ public:
 
 private:
     void ApplyPointer() {
-        if (!window_->shown()) return;
+        // The queries set the pointer around every price they read: only a change goes to
+        // the display.
+        if (!window_->shown() || shownPointer_ == pointer_) return;
         window_->cursor(pointer_ == MousePointer::Hourglass ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+        shownPointer_ = pointer_;
         Fl::flush();
     }
 
+    static constexpr std::chrono::milliseconds kEventInterval{20};
+
     std::unique_ptr<MainWindow> window_;
+    std::chrono::steady_clock::time_point lastCheck_{};
     bool collapsed_ = false;
     MousePointer pointer_ = MousePointer::Default;
+    std::optional<MousePointer> shownPointer_;  // none until the window is shown
 };
 
 }  // namespace

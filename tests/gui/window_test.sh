@@ -55,7 +55,7 @@ make_school() {
 watch_maps() {
   xev -root -event substructure >"$1" 2>/dev/null &
   watcher=$!
-  sleep 0.5  # xev has selected its events once it has printed its first line or so
+  sleep 0.5  # time for xev to select its events before anything is mapped
 }
 stop_watch() { kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true; watcher=""; }
 
@@ -78,17 +78,18 @@ drag() {
   xdotool mousemove "$x" "$y"
   sleep 0.1
   xdotool mousedown 1
-  for i in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove "$((x + dx * i / 10))" "$((y + dy * i / 10))"
-    sleep 0.05
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove "$((x + dx * i / 6))" "$((y + dy * i / 6))"
+    sleep 0.03
   done
   xdotool mouseup 1
 }
 
 # --- Full publication with the window --------------------------------------------------
 school=$work/full
-make_school "$school" 60
+make_school "$school" 120
 watch_maps "$work/full.xev"
+started=$SECONDS
 (cd "$school" && exec ./tarveloweb) >"$work/full.out" 2>&1 &
 running=$!
 if id=$(find_window '^Tarvelo WEB [0-9]+\.[0-9]+\.[0-9]+$' 20); then
@@ -97,7 +98,7 @@ if id=$(find_window '^Tarvelo WEB [0-9]+\.[0-9]+\.[0-9]+$' 20); then
   eval "$(xdotool getwindowgeometry --shell "$id")"
   before_x=$X before_y=$Y
   drag $((X + 200)) $((Y + 8)) 90 60
-  sleep 0.5
+  sleep 0.3
   if kill -0 "$running" 2>/dev/null; then
     eval "$(xdotool getwindowgeometry --shell "$id")"
     if [ "$X" -eq $((before_x + 90)) ] && [ "$Y" -eq $((before_y + 60)) ]; then
@@ -115,10 +116,11 @@ status=0
 wait "$running" || status=$?
 running=""
 stop_watch
+echo "   (the full publication took $((SECONDS - started)) s)"
 [ "$status" -eq 0 ] && pass "full publication ended with status 0" ||
   { fail "full publication ended with status $status"; cat "$work/full.out"; }
 grep -q MapNotify "$work/full.xev" && pass "a window was mapped" || fail "no window was mapped"
-[ "$(cat "$school/SiteUpdate.txt" 2>/dev/null)" = "done" ] && pass "SiteUpdate.txt holds done" ||
+[ "$(tr -d '\r' <"$school/SiteUpdate.txt" 2>/dev/null)" = "done" ] && pass "SiteUpdate.txt holds done" ||
   fail "SiteUpdate.txt does not hold done"
 [ -e "$school/SiteUpdateErr.txt" ] && fail "SiteUpdateErr.txt was written: $(cat "$school/SiteUpdateErr.txt")" ||
   pass "no SiteUpdateErr.txt"
@@ -139,7 +141,8 @@ if id=$(find_window '^OK !$' 20); then
   else
     fail "the program ended while its dialog was open"
   fi
-  xdotool key --window "$id" Return
+  # Enter presses the dialog's OK button.
+  xdotool windowfocus --sync "$id" key Return || fail "could not press Enter in the dialog"
 else
   fail "no dialog titled \"OK !\" was shown after publishing the settings"
 fi
@@ -163,11 +166,13 @@ status=0
 sleep 0.3
 stop_watch
 [ "$status" -eq 0 ] && pass "XC ended with status 0" || fail "XC ended with status $status"
-if grep -q -E 'MapNotify|CreateNotify' "$work/xc.xev"; then
-  fail "XC created or mapped a window:"
-  grep -E 'MapNotify|CreateNotify' "$work/xc.xev"
+# Opening the display makes the toolkit create a helper window that is never mapped: what
+# counts is that nothing is mapped.
+if grep -q MapNotify "$work/xc.xev"; then
+  fail "XC mapped a window:"
+  grep -A1 MapNotify "$work/xc.xev"
 else
-  pass "XC created and mapped no window"
+  pass "XC mapped no window"
 fi
 [ -s "$work/xc.out" ] && { fail "XC printed:"; cat "$work/xc.out"; } || pass "XC printed nothing"
 # A watcher that saw nothing at all proves nothing: check it sees a window being mapped.
