@@ -30,20 +30,20 @@ struct Rect {
 // The window and its controls as designed, before the load handler moves the frame and the
 // title strip.
 struct MainWindowDesign {
-    static constexpr int kWidth = 440;
+    static constexpr int kWidth = 520;
     static constexpr int kHeight = 196;
 
     Rect window{0, 0, kWidth, kHeight};
     Rect Titolo{0, 0, kWidth, 24};         // title strip; dragging it moves the window
     Rect Form{0, 0, kWidth, kHeight};      // frame around the window
     Rect BannerLogo{14, 36, 64, 64};
-    Rect lblserver{92, 34, 334, 20};       // web database name
+    Rect lblserver{92, 34, 414, 20};       // web database name
     Rect Label1{92, 60, 120, 24};          // fixed caption of txtCodiceScuola
     Rect txtCodiceScuola{214, 60, 140, 24};
     Rect Label2{92, 88, 120, 24};          // fixed caption of TxtIdscuola
     Rect TxtIdscuola{214, 88, 140, 24};
-    Rect Label3{14, 118, 412, 22};         // cycle caption
-    Rect Text1{14, 144, 412, 26};          // progress line, shown only while a cycle runs
+    Rect Label3{14, 118, 492, 22};         // cycle caption
+    Rect Text1{14, 144, 492, 26};          // progress line, shown only while a cycle runs
 };
 
 // The frame at load: at 0,0, the window's width, the window's height less 15 twips.

@@ -19,7 +19,7 @@ TEST(WindowLayout, TwipsToPixelsRoundsToNearestPixel) {
 TEST(WindowLayout, FrameAndTitleStripFollowTheWindowSize) {
     struct Case { int w, h, titoloH; Rect form, titolo; };
     const Case cases[] = {
-        {440, 196, 24, {0, 0, 440, 195}, {0, 0, 440, 24}},
+        {520, 196, 24, {0, 0, 520, 195}, {0, 0, 520, 24}},
         {300, 100, 30, {0, 0, 300, 99}, {0, 0, 300, 30}},
         {1, 1, 1, {0, 0, 1, 0}, {0, 0, 1, 1}},
     };
