@@ -2,8 +2,9 @@
 # The program with its window on a virtual display (xvfb-run):
 #   - a full publication of the demo school shows the window named "Tarvelo WEB x.y.z",
 #     which can be dragged by its title strip, and ends with status 0;
-#   - command line I ends with the success message in a dialog titled "OK !", which waits
-#     until it is closed;
+#   - message boxes are dialogs with their title and icon, which wait until closed: the
+#     success of command line I, the school unknown to the cloud database;
+#   - with no display to open, the console shows the run;
 #   - XC publishes the courses with status 0 and never maps a window nor prints anything.
 # Windows mapped on the display are recorded by xev watching the root window.
 #
@@ -128,34 +129,54 @@ if xdotool search --onlyvisible --name 'Tarvelo WEB' >/dev/null 2>&1; then
   fail "a window is still shown after the program ended"
 fi
 
-# --- Command line I: the success message is a dialog that waits --------------------------
+# Runs the program in folder $1 with command line $2 and expects a dialog titled $3 whose
+# icon is of colour $4 (the icon's disc or triangle, left of its symbol); closes it with
+# Enter and expects exit status $5.
+expect_dialog() {
+  local dir=$1 args=$2 title=$3 colour=$4 expected=$5 id status=0 seen
+  local name=${args:-no command line}
+  (cd "$dir" && exec ./tarveloweb $args) >"$work/dialog.out" 2>&1 &
+  running=$!
+  if id=$(find_window "^$title\$" 20); then
+    pass "[$name] the message is shown in a dialog titled \"$title\""
+    sleep 1
+    kill -0 "$running" 2>/dev/null && pass "[$name] the program waits while the dialog is open" ||
+      fail "[$name] the program ended while its dialog was open"
+    import -window "$id" "$work/dialog.png"
+    seen=$(/usr/bin/convert "$work/dialog.png" -format '%[pixel:p{20,34}]' info:)
+    [ "$seen" = "$colour" ] && pass "[$name] the dialog's icon is $colour" ||
+      fail "[$name] the dialog's icon is $seen, not $colour"
+    # Enter presses the dialog's OK button.
+    xdotool windowfocus --sync "$id" key Return || fail "[$name] could not press Enter in the dialog"
+  else
+    fail "[$name] no dialog titled \"$title\" was shown"
+  fi
+  for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$running" 2>/dev/null; then
+    fail "[$name] the program did not end once its dialog was closed"
+    kill "$running" 2>/dev/null || true
+  fi
+  wait "$running" || status=$?
+  running=""
+  [ "$status" -eq "$expected" ] && pass "[$name] ended with status $expected" ||
+    { fail "[$name] ended with status $status, not $expected"; cat "$work/dialog.out"; }
+}
+
+# --- Message boxes: modal dialogs with their title and icon -------------------------------
 school=$work/settings
 make_school "$school" 3
-(cd "$school" && exec ./tarveloweb I) >"$work/settings.out" 2>&1 &
-running=$!
-if id=$(find_window '^OK !$' 20); then
-  pass "the success message is shown in a dialog titled \"OK !\""
-  sleep 1
-  if kill -0 "$running" 2>/dev/null; then
-    pass "the program waits while the dialog is open"
-  else
-    fail "the program ended while its dialog was open"
-  fi
-  # Enter presses the dialog's OK button.
-  xdotool windowfocus --sync "$id" key Return || fail "could not press Enter in the dialog"
-else
-  fail "no dialog titled \"OK !\" was shown after publishing the settings"
-fi
+expect_dialog "$school" I "OK !" "srgb(30,90,168)" 0  # success: information
+school=$work/unknown
+make_school "$school" 3
+sqlite3 "$school/cloud.sqlite" "DELETE FROM t_Scuole"
+expect_dialog "$school" "" "TarveloWEB" "srgb(198,40,40)" 3  # school unknown: critical
+
+# --- No display to open: the console stands in ---------------------------------------------
 status=0
-for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$running" 2>/dev/null; then
-  fail "the program did not end once its dialog was closed"
-  kill "$running" 2>/dev/null || true
-fi
-wait "$running" || status=$?
-running=""
-[ "$status" -eq 0 ] && pass "command line I ended with status 0" ||
-  { fail "command line I ended with status $status"; cat "$work/settings.out"; }
+out=$(cd "$school" && TARVELOWEB_UI=window DISPLAY=:9999 ./tarveloweb 2>&1) || status=$?
+[ "$status" -eq 3 ] && printf '%s' "$out" | grep -q 'Connessione al server mancante' &&
+  pass "with no display the console shows the run" ||
+  fail "with no display: status $status, output: $out"
 
 # --- XC: unattended, nothing of the window is ever seen ---------------------------------
 school=$work/unattended
