@@ -13,7 +13,7 @@ set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
   [ $# -eq 2 ] || { echo "usage: $0 PROGRAM SOURCE_DIR" >&2; exit 2; }
-  for tool in xvfb-run xdotool xev sqlite3; do
+  for tool in xvfb-run xdotool xev xmessage import /usr/bin/convert sqlite3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
   done
   exec xvfb-run -a -s "-screen 0 800x600x24" "$0" --inside "$@"
@@ -99,9 +99,14 @@ if id=$(find_window '^Tarvelo WEB [0-9]+\.[0-9]+\.[0-9]+$' 20); then
   eval "$(xdotool getwindowgeometry --shell "$id")"
   before_x=$X before_y=$Y
   drag $((X + 200)) $((Y + 8)) 90 60
-  sleep 0.3
+  # The run takes pending events between its steps: give it up to 3 s to catch up.
+  for _ in $(seq 30); do
+    kill -0 "$running" 2>/dev/null || break
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || break
+    [ "$X" -eq $((before_x + 90)) ] && [ "$Y" -eq $((before_y + 60)) ] && break
+    sleep 0.1
+  done
   if kill -0 "$running" 2>/dev/null; then
-    eval "$(xdotool getwindowgeometry --shell "$id")"
     if [ "$X" -eq $((before_x + 90)) ] && [ "$Y" -eq $((before_y + 60)) ]; then
       pass "dragging the title strip by 90,60 moved the window from $before_x,$before_y to $X,$Y"
     else
