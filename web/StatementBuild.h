@@ -1,0 +1,35 @@
+// Pieces shared by the writing operations of the web publisher: the INSERT text from its
+// column and value pieces, numbered column names and values, and the walk that sends one
+// statement per row of a local list.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Recordset.h"
+
+namespace tw {
+
+class CDBQueryAzure;
+
+// tablePiece + "(" + the columns joined by "," + ") VALUES (" + the values joined by "," + ")":
+// the same text as the column and value pieces written one after the other. Raises Error
+// when the two lists differ in length.
+std::string InsertText(std::string_view tablePiece, const std::vector<std::string>& columns,
+                       const std::vector<std::string>& values);
+
+// Appends prefix1 ... prefixN to `names`.
+void AddNumbered(std::vector<std::string>& names, const std::string& prefix, int last);
+
+// Appends the treated value of the local columns prefix1 ... prefixN of the current row.
+void AddNumberedValues(std::vector<std::string>& values, const Recordset& rs, const std::string& prefix, int last,
+                       const std::function<std::string(const Variant&)>& form);
+
+// One statement per row of the list; a row that fails is skipped, a list that cannot be read
+// publishes nothing (the local connection has already reported its query).
+void SendEachRow(CDBQueryAzure& publisher, const std::function<Recordset()>& list,
+                 const std::function<std::string(const Recordset&)>& statement);
+
+}  // namespace tw
