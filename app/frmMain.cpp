@@ -269,7 +269,7 @@ void frmMain::PubblicaStadi(int32_t id, const std::string& idText, int32_t filtr
     web.EliminaRigheCorsoEsistenti(idText, filtro);
     if (f.PubblicaTutto || f.PubblicaCorsi) {
         rsCorsi_ = db().DBQuery().ListaCorsiWeb(Today(), Ciclo_, filtro);
-        if (rsCorsi_.RecordCount() > 0) CourseLoop(id, idText, filtro);
+        if (rsCorsi_.RecordCount() > 0) CourseLoop(id, idText);
     }
 }
 
@@ -291,7 +291,7 @@ void frmMain::Report() {
     if (!errori.empty()) WriteTextFile(ctx.programDir / "SiteUpdateErr.txt", errori + "\r\n");
 }
 
-void frmMain::CourseLoop(int32_t idScuola, const std::string& idText, int32_t /*filtro*/) {
+void frmMain::CourseLoop(int32_t idScuola, const std::string& idText) {
     CDBQueryAzure& web = db().DBQueryAzure();
     int16_t posizione = 1;
     rsCorsi_.MoveFirst();

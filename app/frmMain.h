@@ -63,7 +63,7 @@ private:
     bool StartCycle2();
     void Report();
     void StopOnError(const std::string& what);
-    void CourseLoop(int32_t idScuola, const std::string& idText, int32_t filtro);
+    void CourseLoop(int32_t idScuola, const std::string& idText);
     void PublishByConsumption(int32_t idScuola, const std::string& idText, int32_t idCorso, int32_t idCorsoWeb);
     void PublishContinuous(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia);
     void PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia, int16_t lunghezza);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
-#include "tests/support/TestSupport.h"
+#include "CloudFixture.h"
+#include "platform/SqliteConnection.h"
 #include "web/EmbeddedWebDatabase.h"
 
 namespace tw {
@@ -10,14 +11,16 @@ namespace {
 class EmbeddedBatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::CreateDatabase(dir / "cloud.sqlite", {"schema/cloud.sqlite.sql"});
+        SqliteConnection(file, SqliteConnection::Mode::CreateIfMissing)
+            .ExecuteScript(test::ReadTextFile(test::SourceFile("schema/cloud.sqlite.sql")));
         web.SetDBName("cloud.sqlite");
     }
     long Schools() {
-        SqliteConnection db(dir / "cloud.sqlite");
+        SqliteConnection db(file);
         return db.QueryNative("SELECT count(*) AS n FROM t_Scuole", true)["n"].toLong();
     }
-    test::TempDir dir;
+    test::TempDir dir;  // the web tests' own helpers (CloudFixture.h)
+    std::filesystem::path file = dir.path() / "cloud.sqlite";
     EmbeddedWebDatabase web{dir.path()};
 };
 
