@@ -62,16 +62,13 @@ void CTarveloDB::CaricaValute() {
     }
     int16_t count = 0, position = 0;
     while (!rs.IsEOF()) {
+        ++count;
         // One bad row must not keep the others out.
         try {
-            valute_->Add(NonNull(rs["IDValuta"], "N").toLong(), NonNull(rs["Valuta"], "T").toText(),
-                         NonNull(rs["Simbolo"], "T").toText(), NonNull(rs["Formato"], "T").toText(),
-                         NonNull(rs["Cambio"], "N").toDouble());
-        } catch (const Error&) {
-        }
-        ++count;
-        try {
-            if (NonNull(rs["Idvaluta"], "N").toLong() == 99) position = count;
+            int32_t id = NonNull(rs["IDValuta"], "N").toLong();
+            if (id == 99) position = count;
+            valute_->Add(id, NonNull(rs["Valuta"], "T").toText(), NonNull(rs["Simbolo"], "T").toText(),
+                         NonNull(rs["Formato"], "T").toText(), NonNull(rs["Cambio"], "N").toDouble());
         } catch (const Error&) {
         }
         rs.MoveNext();

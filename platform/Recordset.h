@@ -83,7 +83,6 @@ public:
     void CancelUpdate();
     // Deletes the current row; the position stays on the gap until the next move.
     void Delete();
-    bool EditPending() const { return editing_ != EditMode::None; }
 
     // Orders the rows by one field, ascending, and moves to the first row.
     void Sort(std::string_view fieldName);

@@ -21,7 +21,7 @@ public:
     Statement(sqlite3* db, std::string_view sql, const char** tail = nullptr) : db_(db) {
         const char* rest = nullptr;
         int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, &rest);
-        CheckSqlite(db, rc, sql);
+        CheckSqlite(db, rc);
         if (tail) *tail = rest;
     }
     ~Statement() { sqlite3_finalize(stmt_); }
@@ -34,7 +34,7 @@ public:
         int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        CheckSqlite(db_, rc, sqlite3_sql(stmt_));
+        CheckSqlite(db_, rc);
         return false;
     }
 
@@ -135,7 +135,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v, std::strin
             rc = sqlite3_bind_text(st, index, v.text().c_str(), static_cast<int>(v.text().size()), SQLITE_TRANSIENT);
             break;
     }
-    CheckSqlite(db, rc, "bind");
+    CheckSqlite(db, rc);
 }
 
 std::string QuoteName(std::string_view name) {
@@ -324,11 +324,10 @@ private:
 
 }  // namespace
 
-void CheckSqlite(sqlite3* db, int rc, std::string_view context) {
+void CheckSqlite(sqlite3* db, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
     int ext = db ? sqlite3_extended_errcode(db) : rc;
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    (void)context;
     throw DbError(msg, sqlite3_errstr(ext), ext);
 }
 

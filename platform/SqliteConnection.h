@@ -54,6 +54,6 @@ private:
 };
 
 // Raises DbError with the connection's last message when `rc` is not a success code.
-void CheckSqlite(sqlite3* db, int rc, std::string_view context);
+void CheckSqlite(sqlite3* db, int rc);
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,8 +37,10 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file; a file that cannot be read raises (a missing fixture must not read as empty).
 inline std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

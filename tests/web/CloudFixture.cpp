@@ -62,7 +62,7 @@ std::string UniqueName(const std::string& prefix) {
 
 void LoadSqliteFile(const std::filesystem::path& file) {
     SqliteConnection connection(file, SqliteConnection::Mode::CreateIfMissing);
-    connection.ExecuteScript(ReadTextFile(SourceFile("schema/cloud.sqlite.sql")));
+    connection.ExecuteScript(ReadFile(SourceFile("schema/cloud.sqlite.sql")));
 }
 
 }  // namespace
@@ -74,17 +74,6 @@ std::string EngineName(CloudEngine engine) {
         case CloudEngine::SqliteOdbc: return "SqliteOdbc";
     }
     return "?";
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tw-web-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temp folder");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::vector<std::string> SplitSqlScript(const std::string& script) {
@@ -117,16 +106,6 @@ std::vector<std::string> SplitSqlScript(const std::string& script) {
     finish();
     return statements;
 }
-
-std::string ReadTextFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::filesystem::path SourceFile(const std::string& relative) { return std::filesystem::path(TW_SOURCE_DIR) / relative; }
 
 std::unique_ptr<WebDatabase> Connect(const WebDatabaseSettings& settings, const std::filesystem::path& programDir) {
     auto web = CreateWebDatabase(settings, programDir);
@@ -173,7 +152,7 @@ CloudDatabase::CloudDatabase(CloudEngine engine, const std::filesystem::path& fo
             // Every later connection of the test works in that schema alone.
             settings_.options += "ConnSettings=SET search_path TO " + schema_ + ";";
             admin_ = Connect(settings_, folder);
-            for (const auto& statement : SplitSqlScript(ReadTextFile(SourceFile("schema/cloud.postgres.sql"))))
+            for (const auto& statement : SplitSqlScript(ReadFile(SourceFile("schema/cloud.postgres.sql"))))
                 admin_->ExecuteCommand(statement);
             break;
         }
@@ -203,7 +182,7 @@ void CloudDatabase::WriteSettingsFile(const std::filesystem::path& programDir) c
 }
 
 void CloudDatabase::RunScript(const std::filesystem::path& file) {
-    for (const auto& statement : SplitSqlScript(ReadTextFile(file))) {
+    for (const auto& statement : SplitSqlScript(ReadFile(file))) {
         try {
             admin_->ExecuteCommand(statement);
         } catch (const Error& e) {

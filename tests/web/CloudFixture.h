@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
 #include "web/WebDatabase.h"
 #include "web/WebDatabaseSettings.h"
 
@@ -24,24 +25,8 @@ std::string EngineName(CloudEngine engine);
 inline std::ostream& operator<<(std::ostream& out, CloudEngine engine) { return out << EngineName(engine); }
 inline const std::vector<CloudEngine> kAllEngines = {CloudEngine::Embedded, CloudEngine::Postgres, CloudEngine::SqliteOdbc};
 
-// A fresh folder under the system's temp folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // The statements of a SQL script, comments dropped, split at the semicolons that end them.
 std::vector<std::string> SplitSqlScript(const std::string& script);
-std::string ReadTextFile(const std::filesystem::path& file);
-// A file of the source tree (schema/..., tests/fixtures/...).
-std::filesystem::path SourceFile(const std::string& relative);
 
 class CloudDatabase {
 public:

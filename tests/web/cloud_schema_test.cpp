@@ -34,7 +34,7 @@ std::map<std::string, Columns> Tables(const std::string& file) {
     static const std::regex kTable(R"(CREATE\s+TABLE\s+(\w+)\s*\(([^;]*)\)\s*;)", std::regex::icase);
     static const std::regex kColumn(R"(^\s*(\w+)\s+\w)");
     std::string text;
-    for (const auto& statement : SplitSqlScript(ReadTextFile(SourceFile(file)))) text += statement + ";\n";
+    for (const auto& statement : SplitSqlScript(ReadFile(SourceFile(file)))) text += statement + ";\n";
     for (std::sregex_iterator it(text.begin(), text.end(), kTable), end; it != end; ++it) {
         Columns& columns = tables[Lower((*it)[1].str())];
         std::string body = (*it)[2].str();

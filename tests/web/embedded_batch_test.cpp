@@ -12,7 +12,7 @@ class EmbeddedBatch : public ::testing::Test {
 protected:
     void SetUp() override {
         SqliteConnection(file, SqliteConnection::Mode::CreateIfMissing)
-            .ExecuteScript(test::ReadTextFile(test::SourceFile("schema/cloud.sqlite.sql")));
+            .ExecuteScript(test::ReadFile(test::SourceFile("schema/cloud.sqlite.sql")));
         web.SetDBName("cloud.sqlite");
     }
     long Schools() {

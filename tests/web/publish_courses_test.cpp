@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CoursePublishFixture.h"
+#include "PublishFixture.h"
 #include "platform/Date.h"
 #include "queries/CDBQuery.h"
 #include "web/StatementText.h"

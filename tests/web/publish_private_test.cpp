@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CoursePublishFixture.h"
+#include "PublishFixture.h"
 
 namespace tw::test {
 namespace {

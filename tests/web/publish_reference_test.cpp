@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CatalogPublishFixture.h"
+#include "PublishFixture.h"
 #include "platform/Error.h"
 
 namespace tw::test {
@@ -41,9 +41,9 @@ TEST_P(PublishReference, LevelsCarryTheirWebTextsWithLineBreaksAsHtml) {
 
 TEST_P(PublishReference, NoLevelsIsAValidStateButARefusedLevelStopsThePublication) {
     LocalSql("DELETE FROM t_LivelliISO WHERE IDLivelloISO = 4");
-    refuse_ = "'Livello ";  // the one level left
+    RefuseContaining("'Livello ");  // the one level left
     EXPECT_THROW(Web().InserisciLivelli("7", "DEMO"), DbError);
-    refuse_.clear();
+    refuse_ = nullptr;
 
     LocalSql("DELETE FROM t_LivelliISO");
     log_.clear();
@@ -53,7 +53,7 @@ TEST_P(PublishReference, NoLevelsIsAValidStateButARefusedLevelStopsThePublicatio
 }
 
 TEST_P(PublishReference, LevelsAlreadyInsertedStayWhenALaterOneIsRefused) {
-    refuse_ = "'Livello ";  // the second level in order
+    RefuseContaining("'Livello ");  // the second level in order
     EXPECT_THROW(Web().InserisciLivelli("7", "DEMO"), DbError);
     EXPECT_EQ(Rows("SELECT IDLivelloISO FROM t_Livelli"), Lines{"4"});
 }
@@ -174,7 +174,7 @@ TEST_P(PublishReference, ARefusedRowIsSkippedAndTheOthersArePublished) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        refuse_ = c.refused;
+        RefuseContaining(c.refused);
         log_.clear();
         EXPECT_NO_THROW(c.publish(Web()));
         EXPECT_EQ(Sent("INSERT").size(), c.rows.size() + 1);  // the refused one was tried

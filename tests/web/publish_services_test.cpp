@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CatalogPublishFixture.h"
+#include "PublishFixture.h"
 
 namespace tw::test {
 namespace {
@@ -135,7 +135,7 @@ TEST_P(PublishServices, ARefusedRowIsSkippedAndTheOthersArePublished) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        refuse_ = c.refused;
+        RefuseContaining(c.refused);
         log_.clear();
         EXPECT_NO_THROW(c.publish(Web()));
         EXPECT_EQ(Sent("INSERT").size(), c.rows.size() + 1);  // the refused one was tried

@@ -1,9 +1,9 @@
-// A school ready to publish its courses and private-lesson lists: a local SQLite database
-// built from schema/local.sql and fixture scripts, opened through the facade as the program
-// opens it, and a throwaway cloud database on one engine. The publisher reaches the cloud
-// through two wrappers of the real component: one refuses chosen statements (to show what a
-// failing statement does), the other records the text of every statement sent.
-// Messages are on and recorded, so a local query the database refuses fails the test.
+// A school ready to publish: a local SQLite database built from schema/local.sql and fixture
+// scripts, opened through the facade as the program opens it, and a throwaway cloud database
+// on one engine. The publisher reaches the cloud through two wrappers of the real component:
+// one refuses the statements a test chooses (to show what a failing statement does), the
+// other records the text of every statement sent. Messages are on and recorded, so a local
+// query that the database refuses fails the test unless the test expects it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@
 
 namespace tw::test {
 
-class CourseMessageView : public SilentView {
+class MessageRecordingView : public SilentView {
 public:
     void MsgBox(const std::string& text, MsgIcon, const std::string&) override { messages.push_back(text); }
     std::vector<std::string> messages;
@@ -34,10 +34,10 @@ public:
 
 // Hands every call to another component; a statement for which `refuse` answers true fails
 // as the cloud database would refuse it.
-class CourseRefusingWebDatabase : public WebDatabase {
+class RefusingWebDatabase : public WebDatabase {
 public:
     using Rule = std::function<bool(const std::string&)>;
-    CourseRefusingWebDatabase(std::unique_ptr<WebDatabase> inner, const Rule& refuse)
+    RefusingWebDatabase(std::unique_ptr<WebDatabase> inner, const Rule& refuse)
         : inner_(std::move(inner)), refuse_(refuse) {}
     void SetServerName(const std::string& v) override { inner_->SetServerName(v); }
     void SetDBName(const std::string& v) override { inner_->SetDBName(v); }
@@ -60,26 +60,27 @@ private:
     const Rule& refuse_;
 };
 
-class CoursePublishTest : public ::testing::TestWithParam<CloudEngine> {
+class PublishTest : public ::testing::TestWithParam<CloudEngine> {
 protected:
     // Builds the local school from the fixtures (tests/fixtures/<name>.sql) and `extra`, fills
-    // a fresh cloud database from `cloudFixture`, opens the facade (which reads the
-    // configuration) and connects the publisher.
-    void Open(std::initializer_list<std::string> fixtures, const std::string& cloudFixture,
-              const std::string& extra = "") {
+    // a fresh cloud database from `cloudFixture` (when given), and opens the facade with
+    // `cycles` as the run's number of cycles.
+    void Build(std::initializer_list<std::string> fixtures, const std::string& extra, const std::string& cloudFixture,
+               int16_t cycles) {
         {
             SqliteConnection local(dir_.path() / "school.db", SqliteConnection::Mode::CreateIfMissing);
-            local.ExecuteScript(ReadTextFile(SourceFile("schema/local.sql")));
-            for (const auto& f : fixtures) local.ExecuteScript(ReadTextFile(SourceFile("tests/fixtures/" + f + ".sql")));
+            local.ExecuteScript(ReadFile(SourceFile("schema/local.sql")));
+            for (const auto& f : fixtures) local.ExecuteScript(ReadFile(SourceFile("tests/fixtures/" + f + ".sql")));
             if (!extra.empty()) local.ExecuteScript(extra);
         }
         cloud_ = std::make_unique<CloudDatabase>(GetParam(), dir_.path());
-        cloud_->RunScript(SourceFile("tests/fixtures/" + cloudFixture + ".sql"));
+        if (!cloudFixture.empty()) cloud_->RunScript(SourceFile("tests/fixtures/" + cloudFixture + ".sql"));
         cloud_->WriteSettingsFile(dir_.path());
         {
             std::ofstream ini(dir_.path() / "TVDataServer.ini", std::ios::app);
             ini << "[DataBase]\nNome=school.db\n";
         }
+        context_.flags.NumeroCicli = cycles;
         Reopen();
     }
 
@@ -89,12 +90,18 @@ protected:
         tvdb_.reset();
         tvdb_ = std::make_unique<CTarveloDB>(context_);
         ASSERT_TRUE(tvdb_->Initializa());
-        auto refusing = std::make_unique<CourseRefusingWebDatabase>(CreateWebDatabase(cloud_->Settings(), dir_.path()),
-                                                                    refuse_);
+        auto refusing = std::make_unique<RefusingWebDatabase>(CreateWebDatabase(cloud_->Settings(), dir_.path()), refuse_);
         ASSERT_TRUE(Web().Initialize(std::make_unique<RecordingWebDatabase>(std::move(refusing), log_), cloud_->Settings()));
     }
 
-    void TearDown() override { EXPECT_TRUE(view_.messages.empty()) << view_.messages.front(); }
+    void TearDown() override {
+        if (expectLocalQueriesToRun_) EXPECT_TRUE(view_.messages.empty()) << view_.messages.front();
+    }
+
+    // Refuses the statements that contain `marker`.
+    void RefuseContaining(const std::string& marker) {
+        refuse_ = [marker](const std::string& sql) { return sql.find(marker) != std::string::npos; };
+    }
 
     CDBQueryAzure& Web() { return tvdb_->DBQueryAzure(); }
     CTarveloDB& Local() { return *tvdb_; }
@@ -127,7 +134,7 @@ protected:
         return rows;
     }
 
-    // The statements sent that begin with `prefix`, in the order sent.
+    // The statements sent since the log was last cleared that begin with `prefix`, in order.
     std::vector<std::string> Sent(const std::string& prefix) const {
         std::vector<std::string> out;
         for (const auto& s : log_)
@@ -136,12 +143,30 @@ protected:
     }
 
     TempDir dir_;
-    CourseMessageView view_;
+    MessageRecordingView view_;
     RunContext context_{dir_.path(), view_};
     std::vector<std::string> log_;
-    CourseRefusingWebDatabase::Rule refuse_;  // refuses nothing until a test sets it
+    RefusingWebDatabase::Rule refuse_;  // refuses nothing until a test sets it
     std::unique_ptr<CloudDatabase> cloud_;
     std::unique_ptr<CTarveloDB> tvdb_;  // released first: its connection goes before the database
+    bool expectLocalQueriesToRun_ = true;
+};
+
+// Reference data, services, vouchers and settings: the cloud starts with its schools only.
+class CatalogPublishTest : public PublishTest {
+protected:
+    void Open(std::initializer_list<std::string> fixtures, const std::string& extra = "", int16_t cycles = 1,
+              const std::string& cloudFixture = "") {
+        Build(fixtures, extra, cloudFixture, cycles);
+    }
+};
+
+// Courses and private lessons: the cloud is filled from its own fixture.
+class CoursePublishTest : public PublishTest {
+protected:
+    void Open(std::initializer_list<std::string> fixtures, const std::string& cloudFixture, const std::string& extra = "") {
+        Build(fixtures, extra, cloudFixture, 1);
+    }
 };
 
 }  // namespace tw::test
