@@ -142,6 +142,26 @@ protected:
         return out;
     }
 
+    // One publication whose statement containing `refused` is refused: that row is tried and
+    // skipped, the others reach the cloud (`remaining` reads them back as `rows`).
+    struct RefusedRowCase {
+        const char* table;
+        const char* refused;
+        std::function<void(CDBQueryAzure&)> publish;
+        std::string remaining;
+        std::vector<std::string> rows;
+    };
+    void ExpectRefusedRowsSkipped(const std::vector<RefusedRowCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.table);
+            RefuseContaining(c.refused);
+            log_.clear();
+            EXPECT_NO_THROW(c.publish(Web()));
+            EXPECT_EQ(Sent("INSERT").size(), c.rows.size() + 1);  // the refused one was tried
+            EXPECT_EQ(Rows(c.remaining), c.rows);
+        }
+    }
+
     TempDir dir_;
     MessageRecordingView view_;
     RunContext context_{dir_.path(), view_};

@@ -149,14 +149,7 @@ TEST_P(PublishReference, AgencyUsersWithoutAgencyGetMinus99AndTheirPasswordAsAge
 }
 
 TEST_P(PublishReference, ARefusedRowIsSkippedAndTheOthersArePublished) {
-    struct Case {
-        const char* table;
-        const char* refused;
-        std::function<void(CDBQueryAzure&)> publish;
-        std::string remaining;  // query of what is left
-        Lines rows;
-    };
-    const std::vector<Case> cases = {
+    ExpectRefusedRowsSkipped({
         {"t_UtentiWEB", "'O''Brien'", [](CDBQueryAzure& w) { w.InserisciUtentiWEB("DEMO", 7); },
          "SELECT NomeUtente FROM t_UtentiWEB", {"shop2"}},
         {"t_Agenzie", "'AG''1'", [](CDBQueryAzure& w) { w.InserisciAgenzie("DEMO", 7); },
@@ -171,15 +164,7 @@ TEST_P(PublishReference, ARefusedRowIsSkippedAndTheOthersArePublished) {
          "SELECT IDTipologiaCorsoWEB FROM t_TipologieCorsiWEB ORDER BY Codifica", {"2", "1"}},
         {"t_lingue", "'EN'", [](CDBQueryAzure& w) { w.InserisciLingue("DEMO"); },
          "SELECT IDTarvelo FROM t_lingue ORDER BY IDTarvelo", {"5", "9"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
-        RefuseContaining(c.refused);
-        log_.clear();
-        EXPECT_NO_THROW(c.publish(Web()));
-        EXPECT_EQ(Sent("INSERT").size(), c.rows.size() + 1);  // the refused one was tried
-        EXPECT_EQ(Rows(c.remaining), c.rows);
-    }
+    });
 }
 
 TEST_P(PublishReference, NothingIsPublishedFromAListThatCannotBeRead) {

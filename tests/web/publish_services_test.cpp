@@ -113,14 +113,7 @@ TEST_P(PublishServices, CoursesAreLinkedToTheirTypesServicesByTheLocalCourseNumb
 }
 
 TEST_P(PublishServices, ARefusedRowIsSkippedAndTheOthersArePublished) {
-    struct Case {
-        const char* table;
-        const char* refused;
-        std::function<void(CDBQueryAzure&)> publish;
-        std::string remaining;
-        Lines rows;
-    };
-    const std::vector<Case> cases = {
+    ExpectRefusedRowsSkipped({
         {"t_TipologieServiziAggiuntivi", "'Noleggio'",
          [](CDBQueryAzure& w) { w.AggiornaTipologieServiziAggiuntivi("7", "DEMO"); },
          "SELECT IDTipologia FROM t_TipologieServiziAggiuntivi", {"1"}},
@@ -132,15 +125,7 @@ TEST_P(PublishServices, ARefusedRowIsSkippedAndTheOthersArePublished) {
         {"t_CorsiServizi", " 153,'1'", [](CDBQueryAzure& w) { w.AggiornaCorsiServizi("7", "DEMO"); },
          "SELECT IDCorso, IdServizioAggiuntivo FROM t_CorsiServizi ORDER BY IDCorso, IdServizioAggiuntivo",
          {"152|10", "152|12", "153|12"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
-        RefuseContaining(c.refused);
-        log_.clear();
-        EXPECT_NO_THROW(c.publish(Web()));
-        EXPECT_EQ(Sent("INSERT").size(), c.rows.size() + 1);  // the refused one was tried
-        EXPECT_EQ(Rows(c.remaining), c.rows);
-    }
+    });
 }
 
 TEST_P(PublishServices, NothingIsPublishedFromAListThatCannotBeRead) {
