@@ -1,8 +1,12 @@
 #include "app/frmMain.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <thread>
 
 #include "app/CommandLine.h"
 #include "app/RunContext.h"
@@ -13,6 +17,9 @@
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/SqliteConnection.h"
+#include "platform/StopSignal.h"
 #include "platform/NumberText.h"
 #include "platform/Text.h"
 #include "queries/CDBAgenzie.h"
@@ -31,10 +38,35 @@ const char* kNoServerSciClub =
 const char* kPaymentInProgress = "Transazione In corso - Pubblicazione corsi interrotta. Riprovare fra qualche minuto....";
 const char* kCycleCaption = "Pubblicazione WEB in Corso.....CICLO ";
 const char* kStopped = "Pubblicazione interrotta per un errore : ";
+const char* kStoppedBySignal = "Pubblicazione interrotta dal segnale ";
+const char* kRetrying = "Collegamento al server interrotto, nuovo tentativo fra ";
+const char* kWaitingForSchool = "Un'altra pubblicazione della scuola e' in corso: attesa...";
+const char* kSchoolBusy =
+    "Un'altra pubblicazione della scuola e' in corso da troppo tempo - Pubblicazione non eseguita. Riprovare piu' tardi.";
+const char* kOmissions = "Righe non pubblicate";
+const char* kCuts = "Testi ridotti alla larghezza della colonna";
 
-void WriteTextFile(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
+// Pauses between attempts after a passing fault: 2 s, doubling, at most 30 s.
+constexpr int kFirstPauseSeconds = 2;
+constexpr int kLongestPauseSeconds = 30;
+// Seconds a local statement waits for another program's lock when the settings say nothing.
+constexpr int kDefaultLocalLockSeconds = 30;
+
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return std::to_string(signal);
+    }
+}
+
+// Lines headed by a title, each "- line"; empty when there are none.
+std::string Section(const char* title, const std::vector<std::string>& lines) {
+    if (lines.empty()) return "";
+    std::string text = std::string("\r\n") + title + " (" + std::to_string(lines.size()) + "):";
+    for (const auto& l : lines) text += "\r\n- " + l;
+    return text;
 }
 
 // A local flag read as the run-time compares it with True: -1, or a boolean true.
@@ -54,6 +86,29 @@ std::string Text(const Variant& v) { return NonNull(v, "T").toText(); }
 
 frmMain::frmMain(CTarvelo& root, FrontEnd& ui, std::string commandLine)
     : root_(root), ui_(ui), commandLine_(std::move(commandLine)) {}
+
+bool frmMain::WriteLogFile(const std::string& name, const std::string& text) {
+    const std::filesystem::path file = context().programDir / name;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (out) return true;
+    }
+    std::cerr << "TarveloWEB: impossibile scrivere " << file.string() << "\n";
+    logFailed_ = true;
+    return false;
+}
+
+bool frmMain::RemoveLogFile(const std::string& name) {
+    const std::filesystem::path file = context().programDir / name;
+    std::error_code ec;
+    std::filesystem::remove(file, ec);  // a missing file is no error
+    if (!ec) return true;
+    std::cerr << "TarveloWEB: impossibile cancellare " << file.string() << ": " << ec.message() << "\n";
+    logFailed_ = true;
+    return false;
+}
 
 CTarveloDB& frmMain::db() { return root_.TVDB(); }
 RunContext& frmMain::context() { return root_.TVDB().Context(); }
@@ -136,6 +191,12 @@ void frmMain::Form_Activate() {
     try {
         PubblicaCiclo();
         if (loaded_ && ctx.flags.NumeroCicli > 1 && StartCycle2()) PubblicaCiclo();
+    } catch (const StopRequested& stop) {
+        StopOnError(kStoppedBySignal + SignalName(stop.signal), 5, false);
+    } catch (const CloudGone& gone) {
+        StopOnError(gone.reason, gone.status);
+    } catch (const TransactionLost& lost) {
+        StopOnError(lost.reason);
     } catch (const Error& e) {
         StopOnError(e.what());
     }
@@ -166,22 +227,90 @@ bool frmMain::StartCycle2() {
     return true;
 }
 
-void frmMain::StopOnError(const std::string& what) {
+void frmMain::StopOnError(const std::string& what, int status, bool prefix) {
     RunContext& ctx = context();
-    std::string text = kStopped + what;
+    CDBQueryAzure& web = db().DBQueryAzure();
+    // What the cycle wrote is undone: the shop keeps the previous catalogue.
+    if (web.HasComponent()) web.Web().RollbackCycle();
+    std::string text = prefix ? kStopped + what : what;
     ctx.Message(text, MsgIcon::Critical);
     ui_.ReportStop(text);
-    if (ctx.flags.PubblicaTutto || !ctx.flags.MostraMessaggi) {
-        std::string errori = erroriCicliPrecedenti_ + TestoErrori_;
-        std::string log = errori.empty() ? text : text + errori;
-        WriteTextFile(ctx.programDir / "SiteUpdateErr.txt", log + "\r\n");
-    }
+    // Always on disk: an unattended run must leave a trace, and a run with messages may have
+    // had nobody to read them.
+    std::string errori = erroriCicliPrecedenti_ + TestoErrori_;
+    WriteLogFile("SiteUpdateErr.txt", (errori.empty() ? text : text + errori) + "\r\n");
     // The school must not stay marked as being updated.
     try {
-        if (IdScuolaWeb_ != 0) db().DBQueryAzure().LiberaScuola(IdScuolaWeb_);
+        if (IdScuolaWeb_ != 0 && web.HasComponent()) {
+            web.LiberaScuola(IdScuolaWeb_);
+            web.Web().UnlockSchool(IdScuolaWeb_);
+        }
     } catch (const Error&) {
     }
-    Unload(5);
+    Unload(status);
+}
+
+void frmMain::Pause(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (StopSignal::Requested()) throw StopRequested{StopSignal::Number()};
+        ui_.DoEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void frmMain::LockSchool(int32_t id) {
+    CloudWriter& w = db().DBQueryAzure().Web();
+    const int wait = db().DBQueryAzure().Settings().schoolWaitSeconds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+    bool told = false;
+    while (true) {
+        bool held = false;
+        try {
+            held = w.TryLockSchool(id);
+        } catch (const DbError& e) {
+            throw TransactionLost{e.what(), true};
+        }
+        if (held) break;
+        if (std::chrono::steady_clock::now() >= deadline) throw CloudGone{kSchoolBusy, 4};
+        if (!told) Progress(kWaitingForSchool);
+        told = true;
+        Pause(1);
+    }
+    if (told) ProgressWithTime("Inizio procedura creazione spazio WEB ");
+}
+
+void frmMain::SetLocalLockWait() {
+    RunContext& ctx = context();
+    int seconds = kDefaultLocalLockSeconds;
+    const std::string text = TrimBlanks(GetPrivateProfileString(ctx.programDir / "TVDataServer.ini", "DataBase", "AttesaBlocco"));
+    try {
+        if (!text.empty()) seconds = std::max(0, std::stoi(text));
+    } catch (const std::exception&) {
+    }
+    if (SqliteConnection* local = db().DS().Connection()) local->SetBusyTimeout(seconds * 1000);
+}
+
+void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t filtro) {
+    CDBQueryAzure& web = db().DBQueryAzure();
+    CloudWriter& w = web.Web();
+    web.ForgetCycleReads();
+    TestoErrori_.clear();
+    NumeroErrori_ = 0;
+    LockSchool(id);
+    // The mark is committed on its own, so the shop sees it while the cycle runs.
+    web.OccupaScuola(id);
+    {
+        // Prices and lists recur for every session and agency.
+        ReadCacheScope cache(db().DS());
+        w.BeginCycle();
+        PubblicaStadi(id, idText, filtro);
+        w.CommitCycle();
+    }
+    const CycleReport& report = w.Report();
+    for (const auto& line : report.refused) refused_.push_back(line);
+    for (const auto& line : report.cut) cut_.push_back(line);
+    reports_.push_back(report);
 }
 
 void frmMain::PubblicaCiclo() {
@@ -197,25 +326,43 @@ void frmMain::PubblicaCiclo() {
     const int32_t id = IdScuolaWeb_;
     const std::string idText = NumberText(double(id));
     const int32_t filtro = f.CorsoSelezionato > 0 ? f.CorsoSelezionato : 0;
+    SetLocalLockWait();
 
-    web.OccupaScuola(id);
-    {
-        // Prices and lists recur for every session and agency; the cloud file is synced once.
-        ReadCacheScope cache(db().DS());
-        WebBatchScope batch(web.Web());
-        PubblicaStadi(id, idText, filtro);
+    // A passing fault (a lost link, a server restarting, a silent link) undoes the cycle's
+    // transaction; the cycle starts again on a new connection, within the retry budget.
+    const int budget = web.Settings().retrySeconds;
+    const auto start = std::chrono::steady_clock::now();
+    int pause = kFirstPauseSeconds;
+    while (true) {
+        try {
+            PubblicaUnaVolta(id, idText, filtro);
+            break;
+        } catch (const TransactionLost& lost) {
+            web.Web().RollbackCycle();
+            web.Web().Disconnect();
+            if (!lost.transient) throw;
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (spent + std::chrono::seconds(pause) > std::chrono::seconds(budget))
+                throw CloudGone{std::string(kNoServer) + "\r" + lost.reason, 3};
+            Progress(kRetrying + std::to_string(pause) + " s: " + lost.reason);
+            Pause(pause);
+            pause = std::min(pause * 2, kLongestPauseSeconds);
+            ProgressWithTime("Inizio procedura creazione spazio WEB ");
+        }
     }
 
     ui_.ShowProgress(false);
     ui_.SetMousePointer(MousePointer::Default);
     ui_.DoEvents();
     web.LiberaScuola(id);
+    web.Web().UnlockSchool(id);
     ui_.DoEvents();
-    if (f.PubblicaTutto || f.PubblicaMaestri || f.PubblicaImpostazioni)
-        WriteTextFile(ctx.programDir / "SiteUpdate.txt", "done\r\n");
+    if (f.PubblicaTutto || f.PubblicaMaestri || f.PubblicaImpostazioni) WriteLogFile("SiteUpdate.txt", "done\r\n");
     if (Ciclo_ >= f.NumeroCicli) {
         Report();
-        Unload(erroriCicliPrecedenti_.empty() && TestoErrori_.empty() ? 0 : 1);
+        const bool omissions = !erroriCicliPrecedenti_.empty() || !TestoErrori_.empty() || !refused_.empty() ||
+                               !cut_.empty() || logFailed_;
+        Unload(omissions ? 1 : 0);
     }
 }
 
@@ -276,19 +423,26 @@ void frmMain::PubblicaStadi(int32_t id, const std::string& idText, int32_t filtr
 void frmMain::Report() {
     RunContext& ctx = context();
     const std::string errori = erroriCicliPrecedenti_ + TestoErrori_;
+    // Rows the cloud or the program refused, and texts cut to their column: always on disk.
+    const std::string omissioni = Section(kOmissions, refused_) + Section(kCuts, cut_);
     if (!ctx.flags.PubblicaTutto && ctx.flags.MostraMessaggi) {
         if (!errori.empty()) {
             ui_.MsgBox("ATTENZIONE !\r\nAggiornamento del corso nello Shop-On-Line fallito : Controllare i Periodi ed il "
                        "listino del corso !",
                        MsgIcon::Critical, "Attenzione !");
+        } else if (!omissioni.empty()) {
+            ui_.MsgBox("ATTENZIONE !\r\nAggiornamento Shop-On Line eseguito con omissioni : vedere SiteUpdateErr.txt" +
+                           omissioni,
+                       MsgIcon::Exclamation, "Attenzione !");
         } else {
             ui_.MsgBox("Aggiornamento Shop-On Line eseguito con successo !", MsgIcon::Information, "OK !");
         }
+        if (!omissioni.empty() && RemoveLogFile("SiteUpdateErr.txt"))
+            WriteLogFile("SiteUpdateErr.txt", errori + omissioni + "\r\n");
         return;
     }
-    std::error_code ec;
-    std::filesystem::remove(ctx.programDir / "SiteUpdateErr.txt", ec);  // a missing file is no error
-    if (!errori.empty()) WriteTextFile(ctx.programDir / "SiteUpdateErr.txt", errori + "\r\n");
+    if (!RemoveLogFile("SiteUpdateErr.txt")) return;
+    if (!errori.empty() || !omissioni.empty()) WriteLogFile("SiteUpdateErr.txt", errori + omissioni + "\r\n");
 }
 
 void frmMain::CourseLoop(int32_t idScuola, const std::string& idText) {
@@ -453,9 +607,11 @@ void frmMain::MarcaPrimiGiorni(int32_t idCorso) {
     int16_t nrGiorni = NonNull(rsCorsi_["NrGiorni"], "N").toInt();
     bool soloDalPrimo = Flag(rsCorsi_["SoloDalPrimoGiornoWEB"]);
     CTarveloDS& ds = db().DS();
-    ds.DoCommand("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
-                 Str(double(idCorso)));
-    try {
+    // A mark that cannot be written (the file locked past the wait, a full disk) stops the
+    // cycle: sessions cut from stale marks would be wrong or missing.
+    ds.DoCommandChecked("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
+                        Str(double(idCorso)));
+    {
         Recordset rs = db().DBQuery().RigheCorso(rsCorsi_["IdCorso"].toLong(), Today() - 365);
         if (!rs.IsOpen() || rs.RecordCount() == 0) return;
         std::vector<CourseDay> days;
@@ -468,9 +624,10 @@ void frmMain::MarcaPrimiGiorni(int32_t idCorso) {
         }
         std::vector<bool> marks = FirstDayMarks(days, settimanale, nrGiorni, soloDalPrimo);
         for (size_t i = 0; i < marks.size(); ++i)
-            if (marks[i]) UpdateFieldByKey(ds, keys[i], {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso", "IDRigaCorso");
-    } catch (const Error&) {
-        // A day whose mark cannot be written keeps the mark 0.
+            if (marks[i] && !UpdateFieldByKey(ds, keys[i], {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso",
+                                              "IDRigaCorso"))
+                throw Error("Impossibile scrivere il primo giorno (riga " + std::to_string(keys[i]) + ") del corso " +
+                            std::to_string(idCorso) + " nel database locale");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "app/FrontEnd.h"
 #include "app/SessionCutting.h"
 #include "platform/Recordset.h"
+#include "web/CloudWriter.h"
 
 namespace tw {
 
@@ -39,6 +40,8 @@ public:
 
     // Error text and count of the cycle under way (missing course price lists).
     const std::string& TestoErrori() const { return TestoErrori_; }
+    // What each committed cycle did, table by table.
+    const std::vector<CycleReport>& CycleReports() const { return reports_; }
     int16_t NumeroErrori() const { return NumeroErrori_; }
 
     // Price grid pieces, public so that they can be exercised on a fixture school.
@@ -62,7 +65,18 @@ private:
     void PubblicaStadi(int32_t id, const std::string& idText, int32_t filtro);
     bool StartCycle2();
     void Report();
-    void StopOnError(const std::string& what);
+    // Rolls the cycle back, says why (message, standard error, SiteUpdateErr.txt), clears the
+    // school's mark and unloads with `status`. `prefix`: the text follows kStopped.
+    void StopOnError(const std::string& what, int status = 5, bool prefix = true);
+    // One attempt of a cycle: the school's lock, its mark, the stages in one transaction.
+    void PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t filtro);
+    void LockSchool(int32_t id);
+    void SetLocalLockWait();
+    // Waits, letting the front-end breathe; a stop signal ends the wait.
+    void Pause(int seconds);
+    // Log files beside the program; a failure is said on standard error and spoils exit 0.
+    bool WriteLogFile(const std::string& name, const std::string& text);
+    bool RemoveLogFile(const std::string& name);
     void CourseLoop(int32_t idScuola, const std::string& idText);
     void PublishByConsumption(int32_t idScuola, const std::string& idText, int32_t idCorso, int32_t idCorsoWeb);
     void PublishContinuous(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia);
@@ -87,6 +101,17 @@ private:
     std::string erroriCicliPrecedenti_;  // a second cycle must not hide the first one's errors
     Recordset rsCorsi_;
     Recordset rsSessioni_;
+    std::vector<std::string> refused_;  // rows not published, over the committed cycles
+    std::vector<std::string> cut_;      // texts cut to their column
+    std::vector<CycleReport> reports_;  // one per committed cycle
+    bool logFailed_ = false;
+};
+
+// The run ends because the cloud cannot serve it: unreachable after the retries (3) or the
+// school held by another run for too long (4). Not an Error: nothing on the way may swallow it.
+struct CloudGone {
+    std::string reason;
+    int status;
 };
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "app/FrontEnd.h"
 #include "app/Main.h"
 #include "platform/ProgramDir.h"
+#include "platform/StopSignal.h"
 #ifdef TW_HAVE_FLTK
 #include "gui/WindowFrontEnd.h"
 #endif
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         std::cout << "tarveloweb " << TW_VERSION_MAJOR << "." << TW_VERSION_MINOR << "." << TW_VERSION_PATCH << "\n";
         return 0;
     }
+    // From here a stop signal rolls the cycle back instead of killing the run half-way.
+    tw::StopSignal stopSignal;
     std::string kind = tw::ChosenFrontEnd();
     std::unique_ptr<tw::FrontEnd> ui;
     if (kind == "silent") ui = tw::MakeSilentFrontEnd();

@@ -173,6 +173,11 @@ long CTarveloDS::DoCommand(const std::string& sql) {
     }
 }
 
+long CTarveloDS::DoCommandChecked(const std::string& sql) {
+    ForgetReadsOf(sql);
+    return Require().Execute(sql);
+}
+
 bool CTarveloDS::DoCommandBit(const std::string& sql) {
     ForgetReadsOf(sql);
     try {

@@ -60,6 +60,9 @@ public:
     long DoCommand(const std::string& sql);
     // True when the statement ran without error.
     bool DoCommandBit(const std::string& sql);
+    // Rows changed by the statement; raises the connection's error (a locked file, a full
+    // disk) for the caller that must not go on without the write.
+    long DoCommandChecked(const std::string& sql);
 
     bool Inizializzato() const { return initialised_; }
     void ChiudiDatabase();

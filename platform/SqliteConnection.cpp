@@ -428,6 +428,8 @@ Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
     return Recordset(std::move(fields), std::move(rows), std::move(writer));
 }
 
+void SqliteConnection::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_.get(), milliseconds); }
+
 void SqliteConnection::BeginTrans() { ExecuteNative("BEGIN"); }
 void SqliteConnection::CommitTrans() { ExecuteNative("COMMIT"); }
 void SqliteConnection::RollbackTrans() { ExecuteNative("ROLLBACK"); }

@@ -38,6 +38,9 @@ public:
     // Runs a script of several statements (schemas, fixtures).
     void ExecuteScript(std::string_view sql);
 
+    // How long a statement waits for another program's lock on the file before it fails.
+    void SetBusyTimeout(int milliseconds);
+
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();

@@ -2,6 +2,7 @@
 
 #include "localdb/CTarveloDB.h"
 #include "platform/Error.h"
+#include "util/SpecSQL.h"
 #include "web/StatementText.h"
 
 namespace tw {
@@ -22,11 +23,19 @@ bool CDBQueryAzure::Initialize(std::unique_ptr<WebDatabase> component, const Web
     component->SetDBName(settings.databaseName);
     component->SetUserName(settings.user);
     component->SetPassword(settings.password);
-    web_ = std::move(component);
+    component->SetStatementTimeout(settings.statementTimeout);
+    web_ = std::make_unique<CloudWriter>(std::move(component));
+    settings_ = settings;
+    ForgetCycleReads();
     return true;
 }
 
-WebDatabase& CDBQueryAzure::Web() {
+void CDBQueryAzure::ForgetCycleReads() {
+    courseIds_.reset();
+    courseIdsSchool_.clear();
+}
+
+CloudWriter& CDBQueryAzure::Web() {
     if (!web_) throw Error("The cloud database component has not been created");
     return *web_;
 }
@@ -146,6 +155,25 @@ CommandResult CDBQueryAzure::EliminaAgenzieMaestro(int32_t idScuola) {
 }
 
 int32_t CDBQueryAzure::CorsoEsiste(const std::string& idScuola, int32_t idCorso) {
+    // Within a cycle every course of the school is read once; the course loop asks per course.
+    if (web_ && web_->InCycle()) {
+        if (!courseIds_ || courseIdsSchool_ != idScuola) {
+            try {
+                Recordset rs = Web().GetRecordset(std::string("SELECT ID, IdCorso FROM t_Corsi") +
+                                                  " WHERE t_Corsi.Idscuola = " + idScuola);
+                std::map<int32_t, int32_t> ids;
+                if (rs.RecordCount() > 0)
+                    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+                        ids.emplace(NonNull(rs["IdCorso"], "N").toLong(), NonNull(rs["ID"], "N").toLong());
+                courseIds_ = std::move(ids);
+                courseIdsSchool_ = idScuola;
+            } catch (const Error&) {
+                return 0;  // not found is what the caller hears
+            }
+        }
+        auto found = courseIds_->find(idCorso);
+        return found == courseIds_->end() ? 0 : found->second;
+    }
     int32_t id = 0;
     try {
         Recordset rs = Web().GetRecordset(std::string("SELECT * FROM t_Corsi") + " WHERE t_Corsi.Idscuola = " + idScuola +

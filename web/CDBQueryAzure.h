@@ -13,10 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Recordset.h"
+#include "web/CloudWriter.h"
 #include "web/WebDatabase.h"
 #include "web/WebDatabaseSettings.h"
 
@@ -38,7 +41,14 @@ public:
     bool Initialize(std::unique_ptr<WebDatabase> component, const WebDatabaseSettings& settings);
     bool HasComponent() const { return web_ != nullptr; }
     // The component, for the writing operations; raises Error before Initialize.
-    WebDatabase& Web();
+    CloudWriter& Web();
+    // The settings the component was made with.
+    const WebDatabaseSettings& Settings() const { return settings_; }
+
+    // --- Cycle ---------------------------------------------------------------------------
+    // Reads that the course loop repeats (a course's cloud id) are answered from one query
+    // per cycle; this forgets them, for a new cycle or a new attempt.
+    void ForgetCycleReads();
 
     // --- Session ---------------------------------------------------------------------
     // Id of the school's row found by its code; the first row's when several match; 0 when
@@ -123,7 +133,11 @@ private:
     std::string CourseFilter(const std::string& column, const std::string& idScuola, int32_t idCorso);
 
     CTarveloDB& db_;
-    std::unique_ptr<WebDatabase> web_;
+    WebDatabaseSettings settings_;
+    std::unique_ptr<CloudWriter> web_;
+    // Cloud id of each local course of the school `courseIdsSchool_` (first row of each).
+    std::optional<std::map<int32_t, int32_t>> courseIds_;
+    std::string courseIdsSchool_;
 };
 
 }  // namespace tw

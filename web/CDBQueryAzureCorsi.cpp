@@ -17,6 +17,7 @@
 #include "queries/CDBQuery.h"
 #include "util/SpecSQL.h"
 #include "web/CDBQueryAzure.h"
+#include "web/StatementBuild.h"
 #include "web/StatementText.h"
 
 namespace tw {
@@ -148,13 +149,16 @@ int32_t CDBQueryAzure::InserisciCorso(const std::string& idScuola, int32_t idCor
         sql += SqlNumber(v.tipoSelezione) + "," + SqlNumber(v.idTipologia) + ",";
         for (int32_t id : v.idAgenziaWeb) sql += SqlNumber(id) + ",";
         sql += v.soloAgenzie + ")";
-        Web().ExecuteCommand(sql);
+        // Sent at once: its sessions need the id the cloud gives it.
+        Web().ExecuteNow(sql);
 
         Recordset nuovo = Web().GetRecordset(std::string("SELECT * FROM t_Corsi") + " WHERE t_corsi.Idscuola = " +
                                              idScuola + " AND t_corsi.Idcorso = " + SqlNumber(idCorso));
         if (nuovo.RecordCount() == 0) return 0;
         nuovo.MoveFirst();
-        return NonNull(nuovo["ID"], "N").toLong();
+        const int32_t id = NonNull(nuovo["ID"], "N").toLong();
+        if (courseIds_ && courseIdsSchool_ == idScuola) courseIds_->emplace(idCorso, id);
+        return id;
     } catch (const Error&) {
         return 0;  // any failed step: the caller sends no sessions or days for the course
     }
@@ -281,7 +285,10 @@ void CDBQueryAzure::InserisciLivelliNascosti(const std::string& /*codiceScuola*/
         ForEachRow(livelli, [&] {
             try {
                 // A row without its course or level cannot be written (a null has no number).
-                if (livelli["IdCorso"].isNull() || livelli["IDLivelloISO"].isNull()) return;
+                if (livelli["IdCorso"].isNull() || livelli["IDLivelloISO"].isNull()) {
+                    Web().NoteRefused("t_LivelliNascosti", RowKey(livelli), "corso o livello mancante");
+                    return;
+                }
                 Web().ExecuteCommand(std::string("INSERT INTO t_LivelliNascosti") + "(IDScuola," + "IDCorso," +
                                      "IDLivelloISO" + ") VALUES (" + idScuola + "," +
                                      SqlNumberTrimmed(livelli["IdCorso"]) + "," +

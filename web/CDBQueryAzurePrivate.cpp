@@ -194,7 +194,8 @@ private:
     std::optional<int32_t> NewPeriod(const Variant& dal, const Variant& al, const Variant& dalle, const Variant& alle,
                                      bool pacchetto) {
         try {
-            web_.ExecuteCommand(std::string("INSERT INTO t_PeriodiPrivate  ") + "(IdScuola," + "Dal," + "Al," +
+            // Sent at once: a refused period must not get the prices of the one before it.
+            web_.ExecuteNow(std::string("INSERT INTO t_PeriodiPrivate  ") + "(IdScuola," + "Dal," + "Al," +
                                 "Dalle," + "Alle," + "Pacchetto," + "Aggiornato" + ") VALUES (" + idScuola_ + "," +
                                 SqlIsoDate(dal) + "," + SqlIsoDate(al) + "," + SqlTime(dalle) + "," + SqlTime(alle) +
                                 "," + (pacchetto ? "'1'," : "'0',") + "'1'" + ")");

@@ -98,7 +98,7 @@ void CDBQueryAzure::InserisciSpecialita(const std::string& idScuola, const std::
     for (const char* c : {"Ordine", "Simbolo", "Maggiorazione", "EscludiPersoneAggiunte"}) columns.push_back(c);
 
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaSpecialita(); },
+        *this, "t_Specialita", [this] { return db_.DBQuery().ListaSpecialita(); },
         [&](const Recordset& rs) {
             // The shop numbers specialities from 1: the cloud id is the local id plus 1.
             int32_t id = NonNull(rs["IDZpecialita"], "N").toLong() + 1;
@@ -123,7 +123,7 @@ void CDBQueryAzure::InserisciMaestri(const std::string& idScuola, const std::str
     AddNumbered(columns, "Lingua", 5);
 
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaMaestriInWeb(); },
+        *this, "t_Maestri", [this] { return db_.DBQuery().ListaMaestriInWeb(); },
         [&](const Recordset& rs) {
             std::vector<std::string> values = {SqlNumber(Variant(idScuola)),
                                                SqlText(codiceScuola),
@@ -159,7 +159,7 @@ void CDBQueryAzure::InserisciTipologieCorsiWEB(const std::string& codiceScuola, 
     for (const char* c : {"PictureWEB1", "Hide", "Codifica"}) columns.push_back(c);
 
     SendEachRow(
-        *this, [this, ciclo] { return db_.DBQuery().ListaTipologieCorsiWEB(ciclo); },
+        *this, "t_TipologieCorsiWEB", [this, ciclo] { return db_.DBQuery().ListaTipologieCorsiWEB(ciclo); },
         [&](const Recordset& rs) {
             std::vector<std::string> values = {SqlText(codiceScuola), SqlNumber(Variant(idScuola)),
                                                SqlNumber(rs["IDTipologiaCorsoWEB"])};
@@ -175,7 +175,7 @@ void CDBQueryAzure::InserisciTipologieCorsiWEB(const std::string& codiceScuola, 
 void CDBQueryAzure::InserisciUtentiWEB(const std::string& codiceScuola, int32_t idScuola) {
     const std::vector<std::string> columns = {"CodiceScuola", "IDScuola", "NomeUtente", "Password"};
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaUtentiWEB(); },
+        *this, "t_UtentiWEB", [this] { return db_.DBQuery().ListaUtentiWEB(); },
         [&](const Recordset& rs) {
             return InsertText("INSERT INTO t_UtentiWEB ", columns,
                               {SqlText(codiceScuola), SqlNumber(Variant(idScuola)), SqlText(rs["NomeUtente"]),
@@ -187,7 +187,7 @@ void CDBQueryAzure::InserisciAgenzie(const std::string& codiceScuola, int32_t id
     const std::vector<std::string> columns = {"CodiceScuola", "IDScuola",  "IDAgenzia",  "CodiceAgenzia",
                                               "Hotel",        "Sconto",    "Descrizione"};
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaAgenzie(); },
+        *this, "t_Agenzie", [this] { return db_.DBQuery().ListaAgenzie(); },
         [&](const Recordset& rs) {
             return InsertText("INSERT INTO t_Agenzie ", columns,
                               {SqlText(codiceScuola), SqlNumber(Variant(idScuola)), SqlNumber(rs["idAgenzia"]),
@@ -199,7 +199,7 @@ void CDBQueryAzure::InserisciAgenzie(const std::string& codiceScuola, int32_t id
 void CDBQueryAzure::InserisciAgenzieMaestro(const std::string& codiceScuola, int32_t idScuola) {
     const std::vector<std::string> columns = {"CodiceScuola", "IdScuola", "UserId", "CodiceAgente", "eMail", "IdAgenzia"};
     SendEachRow(
-        *this, [this] { return db_.DBAgenzie().ListaAgenzieMaestro(); },
+        *this, "t_Agenti", [this] { return db_.DBAgenzie().ListaAgenzieMaestro(); },
         [&](const Recordset& rs) {
             int32_t agency = NonNull(rs["idAgenzia"], "N").toLong();
             if (agency <= 0) agency = -99;  // the shop's mark for a user without agency

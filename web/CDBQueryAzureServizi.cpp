@@ -129,7 +129,7 @@ void CDBQueryAzure::AggiornaTipologieServiziAggiuntivi(const std::string& idScuo
     AddNumbered(columns, "TitoloLang", 5);
     columns.push_back("Ordine");
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaTipologieServiziAggiuntivi(); },
+        *this, "t_TipologieServiziAggiuntivi", [this] { return db_.DBQuery().ListaTipologieServiziAggiuntivi(); },
         [&](const Recordset& rs) {
             std::vector<std::string> values = {SqlNumber(Variant(idScuola)), SqlText(codiceScuola),
                                                SqlNumber(Required(rs["IDTipoPacchetto"]))};
@@ -149,7 +149,7 @@ void CDBQueryAzure::AggiornaListiniServiziAggiuntivi(const std::string& idScuola
         columns.push_back(c);
 
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaServiziAggiuntivi(); },
+        *this, "t_ServiziAggiuntivi", [this] { return db_.DBQuery().ListaServiziAggiuntivi(); },
         [&](const Recordset& rs) {
             const auto [dal, al] = Validity(rs, db_.Configurazione());
             const Variant& idPacchetto = Required(rs["IDPacchetto"]);
@@ -176,7 +176,7 @@ void CDBQueryAzure::AggiornaCorsiServizi(const std::string& idScuola, const std:
     const std::vector<std::string> columns = {"IDScuola", "CodiceScuola", "IDCorso", "Obbligatorio",
                                               "IdServizioAggiuntivo"};
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaCorsiServizi(); },
+        *this, "t_CorsiServizi", [this] { return db_.DBQuery().ListaCorsiServizi(); },
         [&](const Recordset& rs) {
             // IDCorso is the school's own course number, not the course's cloud row.
             return InsertText("INSERT INTO t_CorsiServizi", columns,
@@ -191,7 +191,7 @@ void CDBQueryAzure::AggiornaTipiBuoni(const std::string& idScuola, const std::st
     AddNumbered(columns, "TitoloWebLang", 5);
     AddNumbered(columns, "DescrizWebLang", 5);
     SendEachRow(
-        *this, [this] { return db_.DBQuery().ListaTipiBuono(); },
+        *this, "t_TipiBuono", [this] { return db_.DBQuery().ListaTipiBuono(); },
         [&](const Recordset& rs) {
             // Voucher types carry no school code: the shop finds them by the school id.
             std::vector<std::string> values = {SqlNumber(Variant(idScuola)),

@@ -3,19 +3,27 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
+#include <set>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "platform/Date.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/LinkWatchdog.h"
 #include "platform/Text.h"
 
 namespace tw {
 namespace {
 
-// Seconds a connection attempt may take before the driver gives up.
+// Seconds a connection attempt may take before the driver gives up, when no statement
+// time-out is set.
 constexpr SQLULEN kLoginTimeoutSeconds = 30;
+// The watchdog gives the driver's own time-out this long to act first.
+constexpr int kWatchdogGraceSeconds = 5;
+constexpr const char* kUnitSavepoint = "tw_unit";
 
 // Every occurrence of `secret` in `text` hidden: a driver may echo what it was given.
 std::string Scrub(std::string text, const std::string& secret) {
@@ -101,8 +109,11 @@ private:
 };
 
 // One statement run on the connection; returns the statement handle still open for results.
-Handle Run(SQLHANDLE connection, const std::string& sql, const std::string& secret, bool& noData) {
+Handle Run(SQLHANDLE connection, const std::string& sql, const std::string& secret, int timeoutSeconds, bool& noData) {
     Handle statement(SQL_HANDLE_STMT, connection, SQL_HANDLE_DBC);
+    // A driver that cannot bound its statements keeps the watchdog's bound only.
+    if (timeoutSeconds > 0)
+        SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     // An UPDATE or DELETE that touched no row answers SQL_NO_DATA: it still ran.
     noData = rc == SQL_NO_DATA;
@@ -247,9 +258,19 @@ struct OdbcWebDatabase::Session {
     Handle environment;
     Handle connection;
     bool connected = false;
+    CloudDbms dbms = CloudDbms::Other;
+    LinkWatchdog watchdog;
+    std::map<int32_t, FileByteLock> fileLocks;  // SQLite through ODBC: the school locks
 
     ~Session() {
+        watchdog.Forget();
         if (connected) SQLDisconnect(connection.get());
+    }
+    // True when the driver knows the link is gone.
+    bool Dead() {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))) return false;
+        return dead == SQL_CD_TRUE;
     }
 };
 
@@ -273,46 +294,221 @@ OdbcWebDatabase::Session& OdbcWebDatabase::Connect() {
           SQL_HANDLE_ENV, session->environment.get(), "Cannot set up ODBC", password_);
     session->connection = Handle(SQL_HANDLE_DBC, session->environment.get(), SQL_HANDLE_ENV);
     // Not every driver takes a login time-out; one that refuses it keeps its own.
-    SQLSetConnectAttr(session->connection.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+    const SQLULEN login = timeoutSeconds_ > 0 ? static_cast<SQLULEN>(timeoutSeconds_) : kLoginTimeoutSeconds;
+    SQLSetConnectAttr(session->connection.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
 
     std::string text = OdbcConnectionString(driver_, server_, database_, user_, password_, options_);
     SQLCHAR completed[1024];
     SQLSMALLINT completedLength = 0;
+    const std::set<int> before = OpenTcpSockets();
+    ++roundTrips_;
     SQLRETURN rc = SQLDriverConnect(session->connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
                                     completed, sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
     Check(rc, SQL_HANDLE_DBC, session->connection.get(), "Cannot connect to the cloud database", password_);
     session->connected = true;
+    session->watchdog.Adopt(before);
+    SQLCHAR dbms[256] = {0};
+    SQLSMALLINT dbmsLength = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(session->connection.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)))
+        session->dbms = DbmsFromName(reinterpret_cast<const char*>(dbms));
     session_ = std::move(session);
     return *session_;
 }
 
-void OdbcWebDatabase::ForgetBrokenConnection(const DbError& error) {
-    // A connection-class SQLSTATE: the link is gone; the next statement connects again.
-    if (error.state().rfind("08", 0) == 0) session_.reset();
+OdbcWebDatabase::Session& OdbcWebDatabase::Live() {
+    if (transactionBroken_)
+        throw DbError("The connection to the cloud database was lost during the transaction", "08003", 0);
+    return Connect();
 }
 
-Recordset OdbcWebDatabase::GetRecordset(const std::string& sql) {
+template <typename Call>
+auto OdbcWebDatabase::OnLink(Call&& call) {
+    Session& session = Live();
+    ++roundTrips_;
+    session.watchdog.Arm(timeoutSeconds_ > 0 ? timeoutSeconds_ + kWatchdogGraceSeconds : 0);
     try {
-        return Query(sql);
+        auto result = call(session);
+        if (session.watchdog.Disarm()) throw DbError("The link to the cloud database was cut", "08S01", 0);
+        return result;
     } catch (const DbError& error) {
-        ForgetBrokenConnection(error);
-        throw;
+        const bool cut = session_ && session_->watchdog.Disarm();
+        if (!cut) {
+            if (session_ && session_->Dead()) {
+                DbError lost(error.what(), error.state().rfind("08", 0) == 0 ? error.state() : "08S01", error.native());
+                ForgetBrokenConnection(lost);
+                throw lost;
+            }
+            ForgetBrokenConnection(error);
+            throw;
+        }
+        DbError silent("No answer from the cloud database within " + std::to_string(timeoutSeconds_) +
+                           " s (the link is silent): " + error.what(),
+                       "HYT00", error.native());
+        ForgetBrokenConnection(silent);
+        throw silent;
     }
 }
+
+void OdbcWebDatabase::ForgetBrokenConnection(const DbError& error) {
+    // A connection-class SQLSTATE or a silent link: the link is gone. Outside a transaction
+    // the next statement connects again; inside one, nothing more may be written in it.
+    const std::string& state = error.state();
+    if (state.rfind("08", 0) != 0 && state != "HYT00" && state != "HYT01") return;
+    session_.reset();
+    if (inTransaction_) transactionBroken_ = true;
+}
+
+void OdbcWebDatabase::Disconnect() {
+    session_.reset();
+    inTransaction_ = false;
+    transactionBroken_ = false;
+}
+
+Recordset OdbcWebDatabase::GetRecordset(const std::string& sql) { return Query(sql); }
 
 CommandResult OdbcWebDatabase::ExecuteCommand(const std::string& sql) {
+    std::vector<long> counts = Execute(sql);
+    return CommandResult{true, counts.empty() ? 0 : counts.back()};
+}
+
+CloudDbms OdbcWebDatabase::Dbms() { return Live().dbms; }
+
+void OdbcWebDatabase::BeginTransaction() {
+    Session& session = Live();
+    // The driver opens the transaction with the next statement: no round trip of its own.
+    Check(SQLSetConnectAttr(session.connection.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+          SQL_HANDLE_DBC, session.connection.get(), "Cannot begin a transaction", password_);
+    inTransaction_ = true;
+    transactionBroken_ = false;
+}
+
+void OdbcWebDatabase::CommitTransaction() {
+    if (!inTransaction_) throw Error("No transaction to commit");
+    OnLink([&](Session& session) {
+        Check(SQLEndTran(SQL_HANDLE_DBC, session.connection.get(), SQL_COMMIT), SQL_HANDLE_DBC, session.connection.get(),
+              "Cannot commit the cloud transaction", password_);
+        return 0;
+    });
+    inTransaction_ = false;
+    if (session_)
+        SQLSetConnectAttr(session_->connection.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
+void OdbcWebDatabase::RollbackTransaction() {
+    const bool open = inTransaction_ && !transactionBroken_ && session_;
+    inTransaction_ = false;
+    transactionBroken_ = false;
+    if (!open) return;
     try {
-        return Execute(sql);
-    } catch (const DbError& error) {
-        ForgetBrokenConnection(error);
+        OnLink([&](Session& session) {
+            SQLEndTran(SQL_HANDLE_DBC, session.connection.get(), SQL_ROLLBACK);
+            return 0;
+        });
+        if (session_)
+            SQLSetConnectAttr(session_->connection.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    } catch (const Error&) {
+        session_.reset();  // the server undoes what a dropped connection had begun
+    }
+}
+
+bool OdbcWebDatabase::TransactionAlive() { return inTransaction_ && !transactionBroken_ && session_; }
+
+std::vector<long> OdbcWebDatabase::ExecuteUnit(const std::vector<UnitWrite>& writes) {
+    if (inTransaction_) return RunUnit(writes);
+    BeginTransaction();
+    try {
+        std::vector<long> counts = RunUnit(writes);
+        CommitTransaction();
+        return counts;
+    } catch (...) {
+        RollbackTransaction();
         throw;
     }
+}
+
+std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes) {
+    const CloudDbms dbms = Dbms();
+    const std::string release = ReleaseSavepointSql(dbms, kUnitSavepoint);
+    if (!TakesStatementBatches(dbms)) {
+        Execute(SavepointSql(dbms, kUnitSavepoint));
+        std::vector<long> counts;
+        try {
+            for (const UnitWrite& w : writes) {
+                std::vector<long> c = Execute(w.Sql());
+                counts.push_back(c.empty() ? 0 : c.back());
+            }
+        } catch (const DbError&) {
+            if (TransactionAlive()) Execute(RollbackToSavepointSql(dbms, kUnitSavepoint));
+            throw;
+        }
+        if (!release.empty()) Execute(release);
+        return counts;
+    }
+    // One round trip: the savepoint, the writes and its release in one batch.
+    std::string batch = SavepointSql(dbms, kUnitSavepoint);
+    for (const UnitWrite& w : writes) batch += ";\n" + w.Sql();
+    if (!release.empty()) batch += ";\n" + release;
+    std::vector<long> results;
+    try {
+        results = Execute(batch);
+    } catch (const DbError&) {
+        if (TransactionAlive()) Execute(RollbackToSavepointSql(dbms, kUnitSavepoint));
+        throw;
+    }
+    // The savepoint statements answer too: keep the counts of the writes.
+    if (results.size() > writes.size()) results.erase(results.begin());
+    results.resize(writes.size(), 0);
+    return results;
+}
+
+bool OdbcWebDatabase::TryLockSchool(int32_t idScuola) {
+    Session& session = Live();
+    const CloudDbms dbms = session.dbms;
+    if (dbms == CloudDbms::SQLite) {
+        FileByteLock lock;
+        if (!lock.TryLock(database_, idScuola)) return false;
+        session.fileLocks[idScuola] = std::move(lock);
+        return true;
+    }
+    const std::string sql = TrySchoolLockSql(dbms, idScuola);
+    if (sql.empty()) return true;  // no lock of this kind on this server
+    Recordset rs = Query(sql);
+    if (rs.RecordCount() == 0) return false;
+    rs.MoveFirst();
+    return SchoolLockGranted(dbms, rs.Fields().empty() ? 0 : rs[rs.Fields()[0].name].toDouble());
+}
+
+void OdbcWebDatabase::UnlockSchool(int32_t idScuola) {
+    if (!session_) return;  // gone with the connection
+    session_->fileLocks.erase(idScuola);
+    const std::string sql = SchoolUnlockSql(session_->dbms, idScuola);
+    if (sql.empty()) return;
+    try {
+        Query(sql);
+    } catch (const Error&) {
+        // the lock ends with the connection anyway
+    }
+}
+
+std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
+    std::map<std::string, size_t> widths;
+    const std::string sql = ColumnWidthsSql(Dbms());
+    if (sql.empty()) return widths;
+    Recordset rs = Query(sql);
+    if (rs.RecordCount() == 0) return widths;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        std::string key = rs["t"].toText() + "." + rs["c"].toText();
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const double w = rs["w"].toDouble();
+        if (w > 0) widths[key] = static_cast<size_t>(w);
+    }
+    return widths;
 }
 
 Recordset OdbcWebDatabase::Query(const std::string& sql) {
-    Session& session = Connect();
+    return OnLink([&](Session& session) {
     bool noData = false;
-    Handle statement = Run(session.connection.get(), sql, password_, noData);
+    Handle statement = Run(session.connection.get(), sql, password_, timeoutSeconds_, noData);
     if (noData) return Recordset({}, {});
 
     SQLSMALLINT columns = 0;
@@ -343,16 +539,30 @@ Recordset OdbcWebDatabase::Query(const std::string& sql) {
         rows.push_back(std::move(row));
     }
     return Recordset(std::move(fields), std::move(rows));
+    });
 }
 
-CommandResult OdbcWebDatabase::Execute(const std::string& sql) {
-    Session& session = Connect();
-    bool noData = false;
-    Handle statement = Run(session.connection.get(), sql, password_, noData);
-    if (noData) return CommandResult{true, 0};
-    SQLLEN count = 0;
-    if (!SQL_SUCCEEDED(SQLRowCount(statement.get(), &count)) || count < 0) count = 0;
-    return CommandResult{true, static_cast<long>(count)};
+std::vector<long> OdbcWebDatabase::Execute(const std::string& sql) {
+    return OnLink([&](Session& session) {
+        bool noData = false;
+        Handle statement = Run(session.connection.get(), sql, password_, timeoutSeconds_, noData);
+        std::vector<long> counts;
+        if (noData) {
+            counts.push_back(0);
+            return counts;
+        }
+        // One count per statement of a batch; a statement that failed after the first
+        // reports its error here.
+        while (true) {
+            SQLLEN count = 0;
+            if (!SQL_SUCCEEDED(SQLRowCount(statement.get(), &count)) || count < 0) count = 0;
+            counts.push_back(static_cast<long>(count));
+            SQLRETURN rc = SQLMoreResults(statement.get());
+            if (rc == SQL_NO_DATA) break;
+            Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud statement failed", password_);
+        }
+        return counts;
+    });
 }
 
 }  // namespace tw

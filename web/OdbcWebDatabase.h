@@ -5,15 +5,22 @@
 // at construction and from the server, database, user and password of the setters. The
 // connection opens at the first statement and stays open; a setter that changes a value, or
 // an error saying the link is gone (SQLSTATE class 08), closes it so that the next statement
-// connects again.
+// connects again -- except inside a transaction: a transaction never goes on, half done, on
+// a new connection; every statement fails until the transaction is rolled back.
+//
+// Every call is bounded: statements carry the query time-out, and a watchdog cuts the link
+// of a call that outlives it by a few seconds (a silent peer), so the call fails as a lost
+// link instead of waiting for ever.
 //
 // Failures raise DbError carrying the driver's messages, the SQLSTATE and native code of the
 // first diagnostic record. Neither the connection string nor the password ever appears in
 // an error.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "web/WebDatabase.h"
@@ -45,15 +52,38 @@ public:
     Recordset GetRecordset(const std::string& sql) override;
     CommandResult ExecuteCommand(const std::string& sql) override;
 
+    CloudDbms Dbms() override;
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    bool TransactionAlive() override;
+    std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override;
+    bool TryLockSchool(int32_t idScuola) override;
+    void UnlockSchool(int32_t idScuola) override;
+    std::map<std::string, size_t> ColumnWidths() override;
+    void SetStatementTimeout(int seconds) override { timeoutSeconds_ = seconds; }
+    void Disconnect() override;
+    long RoundTrips() const override { return roundTrips_; }
+
 private:
     struct Session;  // environment and connection handles, kept out of this header
     Session& Connect();
+    Session& Live();
     Recordset Query(const std::string& sql);
-    CommandResult Execute(const std::string& sql);
+    std::vector<long> Execute(const std::string& sql);
+    // Runs `call` as a statement on the link: counted, bounded by the watchdog, and a link
+    // failure forgets the connection (or breaks the transaction).
+    template <typename Call>
+    auto OnLink(Call&& call);
     void ForgetBrokenConnection(const DbError& error);
     void Change(std::string& setting, const std::string& value);
+    std::vector<long> RunUnit(const std::vector<UnitWrite>& writes);
 
     std::string driver_, options_, server_, database_, user_, password_;
+    int timeoutSeconds_ = 0;
+    long roundTrips_ = 0;
+    bool inTransaction_ = false;
+    bool transactionBroken_ = false;
     std::unique_ptr<Session> session_;
 };
 

@@ -28,7 +28,17 @@ void AddNumberedValues(std::vector<std::string>& values, const Recordset& rs, co
     for (int n = 1; n <= last; ++n) values.push_back(form(rs[prefix + std::to_string(n)]));
 }
 
-void SendEachRow(CDBQueryAzure& publisher, const std::function<Recordset()>& list,
+std::string RowKey(const Recordset& rs) {
+    std::string key;
+    const auto& fields = rs.Fields();
+    for (size_t i = 0; i < fields.size() && i < 3; ++i) {
+        const Variant& v = rs[fields[i].name];
+        key += (i ? ", " : "") + fields[i].name + "=" + (v.isNull() ? std::string("Null") : v.toText());
+    }
+    return key;
+}
+
+void SendEachRow(CDBQueryAzure& publisher, const std::string& table, const std::function<Recordset()>& list,
                  const std::function<std::string(const Recordset&)>& statement) {
     try {
         Recordset rs = list();
@@ -36,8 +46,9 @@ void SendEachRow(CDBQueryAzure& publisher, const std::function<Recordset()>& lis
         for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
             try {
                 publisher.Web().ExecuteCommand(statement(rs));
-            } catch (const Error&) {
+            } catch (const Error& e) {
                 // this row is not published; the others still are
+                publisher.Web().NoteRefused(table, RowKey(rs), e.what());
             }
         }
     } catch (const Error&) {

@@ -27,9 +27,13 @@ void AddNumbered(std::vector<std::string>& names, const std::string& prefix, int
 void AddNumberedValues(std::vector<std::string>& values, const Recordset& rs, const std::string& prefix, int last,
                        const std::function<std::string(const Variant&)>& form);
 
-// One statement per row of the list; a row that fails is skipped, a list that cannot be read
+// One statement per row of the list into `table`; a row whose statement cannot be built or
+// is refused is skipped and noted in the cycle's report, a list that cannot be read
 // publishes nothing (the local connection has already reported its query).
-void SendEachRow(CDBQueryAzure& publisher, const std::function<Recordset()>& list,
+void SendEachRow(CDBQueryAzure& publisher, const std::string& table, const std::function<Recordset()>& list,
                  const std::function<std::string(const Recordset&)>& statement);
+
+// The first fields of the current row as "name=value, ...": how a refused row is named.
+std::string RowKey(const Recordset& rs);
 
 }  // namespace tw

@@ -1,15 +1,21 @@
 // The cloud database component: the six operations through which every statement for the
-// shop's database passes. Statements are complete SQL texts; there is no connect call, a
-// backend connects by itself when the first statement arrives.
+// shop's database passes, and what a publication cycle needs besides them: a transaction,
+// units of writes that travel together and succeed or fail as one, a lock per school.
+// There is no connect call: a backend connects by itself when the first statement arrives.
 //
-// Failures: GetRecordset and ExecuteCommand raise DbError (the driver's message, SQLSTATE or
-// SQLite code, native code; never the password) or Error. A query with no rows is not a
-// failure. The setters never fail; a changed value takes effect at the next connection.
+// Failures: every operation raises DbError (the driver's message, SQLSTATE or SQLite code,
+// native code; never the password) or Error. A query with no rows is not a failure. The
+// setters never fail; a changed value takes effect at the next connection.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Recordset.h"
+#include "web/CloudDialect.h"
+#include "web/SqlStatement.h"
 
 namespace tw {
 
@@ -19,6 +25,17 @@ struct CommandResult {
     bool ran = false;
     long rowsAffected = 0;
     explicit operator bool() const { return ran; }
+};
+
+// One write of a unit: the rows [first, first + count) of an INSERT (rows of several INSERTs
+// with one head), or a statement as text.
+struct UnitWrite {
+    const std::string* head = nullptr;  // INSERT head; null for a text statement
+    const std::vector<std::vector<SqlValue>>* rows = nullptr;
+    size_t first = 0, count = 0;
+    const std::string* text = nullptr;
+
+    std::string Sql() const { return head ? InsertRowsText(*head, *rows, first, count) : *text; }
 };
 
 class WebDatabase {
@@ -35,33 +52,44 @@ public:
     virtual Recordset GetRecordset(const std::string& sql) = 0;
     // Runs an INSERT, UPDATE or DELETE.
     virtual CommandResult ExecuteCommand(const std::string& sql) = 0;
+    // The same, for a statement whose failure the caller must learn at once: a component that
+    // holds writes back sends this one (with what it holds) before it returns.
+    virtual CommandResult ExecuteNow(const std::string& sql) { return ExecuteCommand(sql); }
 
-    // Room for sending writes together or inside one transaction: a component may hold the
-    // statements between BeginBatch and CommitBatch (RollbackBatch drops them). A statement
-    // that fails inside a batch must fail alone, as it would outside one. The server backend
-    // sends every statement at once (the hooks do nothing); the embedded one commits once.
-    virtual void BeginBatch() {}
-    virtual void CommitBatch() {}
-    virtual void RollbackBatch() {}
-};
-
-// Keeps a batch open for its lifetime and commits it at the end, also when an error is on
-// its way out: what was written stays written, as without a batch.
-class WebBatchScope {
-public:
-    explicit WebBatchScope(WebDatabase& web) : web_(web) { web_.BeginBatch(); }
-    ~WebBatchScope() {
-        try {
-            web_.CommitBatch();
-        } catch (...) {
-            // Nothing more can be done from here; the statements' own errors were reported.
-        }
+    // --- What a cycle needs; the defaults suit a component with none of it -------------
+    // The server kind, once connected (connects when needed).
+    virtual CloudDbms Dbms() { return CloudDbms::Other; }
+    // One transaction on the connection: until Commit or Rollback nothing is seen by others.
+    // Rollback never raises (a connection already gone has rolled back by itself).
+    virtual void BeginTransaction() {}
+    virtual void CommitTransaction() {}
+    virtual void RollbackTransaction() {}
+    // False once the transaction begun has ended on its own (lost connection, a failure
+    // that undid it): nothing more may be written in it.
+    virtual bool TransactionAlive() { return true; }
+    // Runs the writes in order as one unit, in one round trip where the server takes
+    // several statements at once: either all of them take effect, or none does and DbError
+    // is raised (inside a transaction, the transaction stays usable when TransactionAlive).
+    // Returns the rows changed by each write.
+    virtual std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) {
+        std::vector<long> changed;
+        for (const UnitWrite& w : writes) changed.push_back(ExecuteCommand(w.Sql()).rowsAffected);
+        return changed;
     }
-    WebBatchScope(const WebBatchScope&) = delete;
-    WebBatchScope& operator=(const WebBatchScope&) = delete;
-
-private:
-    WebDatabase& web_;
+    // Takes the school's publication lock without waiting: true when it is now held by this
+    // connection (or process, for a file). It ends with UnlockSchool, the connection or the
+    // process.
+    virtual bool TryLockSchool(int32_t /*idScuola*/) { return true; }
+    virtual void UnlockSchool(int32_t /*idScuola*/) {}
+    // Width in characters of the bounded text columns, keyed "table.column" in lower case.
+    virtual std::map<std::string, size_t> ColumnWidths() { return {}; }
+    // Seconds a statement may take before it is abandoned as a failure of the link (0: no
+    // bound). Also bounds the wait for a locked database file.
+    virtual void SetStatementTimeout(int /*seconds*/) {}
+    // Drops the connection; the next statement connects anew.
+    virtual void Disconnect() {}
+    // Calls that went to the server and waited for its answer, since the component was made.
+    virtual long RoundTrips() const { return 0; }
 };
 
 }  // namespace tw

@@ -18,6 +18,11 @@ struct WebDatabaseSettings {
     std::string user;
     std::string password;
     std::string options;  // further ODBC attributes, e.g. "Port=1433;Encrypt=yes"
+    // Bounds of a run against faults (whole seconds; a blank or unreadable key keeps the
+    // default, 0 is taken as it is where it makes sense):
+    int statementTimeout = 30;   // TimeoutComando: a statement longer than this is a lost link
+    int retrySeconds = 120;      // TempoRiprova: how long passing faults are retried
+    int schoolWaitSeconds = 300; // AttesaScuola: waiting for another run of the same school
 
     bool Embedded() const;
 };

@@ -1,0 +1,44 @@
+#include "platform/StopSignal.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+namespace tw {
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous[3];
+
+extern "C" void OnStopSignal(int signal) {
+    if (g_signal != 0) {
+        static const char kText[] = "\nTarveloWEB: secondo segnale, uscita immediata\n";
+        ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+        (void)ignored;
+        ::_exit(5);
+    }
+    g_signal = signal;
+}
+
+}  // namespace
+
+StopSignal::StopSignal() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a wait on the network wakes up and sees the stop
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+}
+
+StopSignal::~StopSignal() {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+}
+
+bool StopSignal::Requested() { return g_signal != 0; }
+int StopSignal::Number() { return g_signal; }
+void StopSignal::Raise(int signal) { g_signal = signal; }
+void StopSignal::Clear() { g_signal = 0; }
+
+}  // namespace tw

@@ -1,0 +1,34 @@
+// A stop asked for from outside the program: Ctrl-C (SIGINT), a scheduler's or system's stop
+// (SIGTERM) or a closed terminal (SIGHUP). The first signal only raises a flag that the run
+// checks between statements, so that it can roll back its cycle, clear the school's mark and
+// say why it stopped; a second signal ends the program at once with status 5.
+//
+// The flag is the one piece of process-wide state: a signal handler can reach nothing else.
+#pragma once
+
+namespace tw {
+
+class StopSignal {
+public:
+    // Installs the handlers; the previous ones come back when the object goes.
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
+    // True once a stop signal has arrived (whether or not handlers are installed now).
+    static bool Requested();
+    // The signal that asked (0 when none).
+    static int Number();
+    // For tests: as if the signal had arrived, or as if none had.
+    static void Raise(int signal);
+    static void Clear();
+};
+
+// Raised by the run when it notices a stop request; deliberately not an Error, so that no
+// per-row error handling can swallow it.
+struct StopRequested {
+    int signal;
+};
+
+}  // namespace tw

@@ -1,0 +1,125 @@
+#include "web/CloudDialect.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tw {
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Lock keys of one school: a fixed first key keeps them apart from other users of advisory
+// locks on the same server.
+constexpr int32_t kLockNamespace = 0x54570001;  // "TW", 1
+
+std::string LockResource(int32_t idScuola) { return "N'TarveloWEB scuola " + std::to_string(idScuola) + "'"; }
+
+}  // namespace
+
+CloudDbms DbmsFromName(const std::string& dbmsName) {
+    const std::string n = Lower(dbmsName);
+    if (n.find("postgres") != std::string::npos) return CloudDbms::PostgreSQL;
+    if (n.find("sql server") != std::string::npos || n.find("sqlserver") != std::string::npos) return CloudDbms::SqlServer;
+    if (n.find("sqlite") != std::string::npos) return CloudDbms::SQLite;
+    return CloudDbms::Other;
+}
+
+const char* DbmsLabel(CloudDbms dbms) {
+    switch (dbms) {
+        case CloudDbms::SQLite: return "SQLite";
+        case CloudDbms::PostgreSQL: return "PostgreSQL";
+        case CloudDbms::SqlServer: return "SQL Server";
+        case CloudDbms::Other: break;
+    }
+    return "other";
+}
+
+bool TakesStatementBatches(CloudDbms dbms) { return dbms == CloudDbms::PostgreSQL || dbms == CloudDbms::SqlServer; }
+
+std::string SavepointSql(CloudDbms dbms, const std::string& name) {
+    return dbms == CloudDbms::SqlServer ? "SAVE TRANSACTION " + name : "SAVEPOINT " + name;
+}
+
+std::string RollbackToSavepointSql(CloudDbms dbms, const std::string& name) {
+    // A statement that dooms the whole transaction on SQL Server leaves nothing to roll back
+    // to; XACT_STATE() tells, and the commit then fails and is reported.
+    if (dbms == CloudDbms::SqlServer) return "IF XACT_STATE() = 1 ROLLBACK TRANSACTION " + name;
+    return "ROLLBACK TO SAVEPOINT " + name;
+}
+
+std::string ReleaseSavepointSql(CloudDbms dbms, const std::string& name) {
+    return dbms == CloudDbms::SqlServer ? "" : "RELEASE SAVEPOINT " + name;
+}
+
+std::string TrySchoolLockSql(CloudDbms dbms, int32_t idScuola) {
+    switch (dbms) {
+        case CloudDbms::PostgreSQL:
+            return "SELECT CASE WHEN pg_try_advisory_lock(" + std::to_string(kLockNamespace) + ", " +
+                   std::to_string(idScuola) + ") THEN 1 ELSE 0 END AS Esito";
+        case CloudDbms::SqlServer:
+            return "SET NOCOUNT ON; DECLARE @r int; EXEC @r = sp_getapplock @Resource = " + LockResource(idScuola) +
+                   ", @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; SELECT @r AS Esito";
+        default: return "";
+    }
+}
+
+std::string SchoolUnlockSql(CloudDbms dbms, int32_t idScuola) {
+    switch (dbms) {
+        case CloudDbms::PostgreSQL:
+            return "SELECT pg_advisory_unlock(" + std::to_string(kLockNamespace) + ", " + std::to_string(idScuola) +
+                   ") AS Esito";
+        case CloudDbms::SqlServer:
+            return "SET NOCOUNT ON; DECLARE @r int; EXEC @r = sp_releaseapplock @Resource = " +
+                   LockResource(idScuola) + ", @LockOwner = 'Session'; SELECT @r AS Esito";
+        default: return "";
+    }
+}
+
+bool SchoolLockGranted(CloudDbms dbms, double answer) {
+    // sp_getapplock: 0 granted, 1 granted after waiting, negative refused or failed.
+    if (dbms == CloudDbms::SqlServer) return answer >= 0;
+    return answer == 1;
+}
+
+std::string ColumnWidthsSql(CloudDbms dbms) {
+    switch (dbms) {
+        case CloudDbms::PostgreSQL:
+            return "SELECT table_name AS t, column_name AS c, character_maximum_length AS w "
+                   "FROM information_schema.columns WHERE table_schema = current_schema() "
+                   "AND character_maximum_length IS NOT NULL";
+        case CloudDbms::SqlServer:
+            // -1 stands for (max): no bound.
+            return "SELECT TABLE_NAME AS t, COLUMN_NAME AS c, CHARACTER_MAXIMUM_LENGTH AS w "
+                   "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = SCHEMA_NAME() "
+                   "AND CHARACTER_MAXIMUM_LENGTH > 0";
+        default: return "";
+    }
+}
+
+bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native) {
+    const std::string s = sqlState;
+    // ODBC's own: link failures, time-outs, a cancelled operation.
+    if (StartsWith(s, "08") || s == "HYT00" || s == "HYT01" || s == "HY008" || s == "40001") return true;
+    switch (dbms) {
+        case CloudDbms::PostgreSQL:
+            return s == "57P01" || s == "57P02" || s == "57P03" || s == "40P01" || s == "57014";
+        case CloudDbms::SqlServer: {
+            static constexpr long kTransient[] = {40613, 40501, 40197, 49918, 49919, 49920, 4060, 4221,
+                                                  10928, 10929, 1205,  233,   10053, 10054, 10060, 64};
+            return std::find(std::begin(kTransient), std::end(kTransient), native) != std::end(kTransient);
+        }
+        case CloudDbms::SQLite:
+            // Another writer held the file past the busy time-out.
+            return StartsWith(s, "database is locked") || StartsWith(s, "SQLITE_BUSY") || native == 5 ||
+                   (native & 0xff) == 5;
+        case CloudDbms::Other: break;
+    }
+    return false;
+}
+
+}  // namespace tw

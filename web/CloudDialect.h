@@ -1,0 +1,57 @@
+// What differs between the database servers that can hold the cloud database, in one place:
+// how many rows one INSERT may carry, whether several statements may travel in one round
+// trip, savepoints, the lock that keeps two runs of one school apart, where column widths
+// are read, and which failures are passing (worth a new connection and a new attempt).
+//
+// SQL Server / Azure SQL is the production server; no such server runs on our machines, so
+// its entries follow Microsoft's documentation and are not tried here. PostgreSQL (through
+// psqlODBC) and SQLite (embedded file, sqliteodbc) are tried by the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tw {
+
+enum class CloudDbms { SQLite, PostgreSQL, SqlServer, Other };
+
+// From the DBMS name a driver reports (SQL_DBMS_NAME): "PostgreSQL", "Microsoft SQL Server",
+// "SQLite"; anything else is Other.
+CloudDbms DbmsFromName(const std::string& dbmsName);
+const char* DbmsLabel(CloudDbms dbms);
+
+// SQL Server takes at most 1,000 rows in one VALUES list; the same bound keeps every
+// server's statements of a sensible size.
+inline constexpr size_t kMaxRowsPerInsert = 1000;
+// Text sent in one round trip is kept under this many bytes (a chunk of rows may exceed it
+// alone; it is then sent alone).
+inline constexpr size_t kMaxBatchBytes = 2 * 1024 * 1024;
+
+// Several statements separated by ";" in one call, run in order (PostgreSQL, SQL Server).
+bool TakesStatementBatches(CloudDbms dbms);
+
+// Savepoint statements inside an open transaction.
+std::string SavepointSql(CloudDbms dbms, const std::string& name);
+std::string RollbackToSavepointSql(CloudDbms dbms, const std::string& name);
+// Empty where the server has no release (SQL Server): the savepoint is simply left.
+std::string ReleaseSavepointSql(CloudDbms dbms, const std::string& name);
+
+// One publication per school at a time, with a lock that dies with the connection that holds
+// it. The query answers one row whose first column is 1 (or any value >= 0 on SQL Server)
+// when the lock was granted, without waiting. Empty when the server has no such lock (the
+// SQLite engines lock the file instead).
+std::string TrySchoolLockSql(CloudDbms dbms, int32_t idScuola);
+std::string SchoolUnlockSql(CloudDbms dbms, int32_t idScuola);
+bool SchoolLockGranted(CloudDbms dbms, double answer);
+
+// A query answering (table, column, width) for every text column of bounded width of the
+// database's own tables; empty for SQLite (its declared widths are read table by table).
+std::string ColumnWidthsSql(CloudDbms dbms);
+
+// A failure that a new connection and a new attempt may cure: the link lost or reset, the
+// server restarting or failing over, a deadlock victim, a statement time-out, the documented
+// transient errors of Azure SQL.
+bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native);
+
+}  // namespace tw

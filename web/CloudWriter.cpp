@@ -1,0 +1,291 @@
+#include "web/CloudWriter.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Error.h"
+#include "platform/StopSignal.h"
+
+namespace tw {
+namespace {
+
+// A refused row is named by its first columns (the school and the row's own keys come first
+// in every INSERT the publisher writes).
+constexpr size_t kKeyColumns = 3;
+// Held text beyond this is sent at once, so memory stays bounded on a large school.
+constexpr size_t kHoldBytes = 4 * kMaxBatchBytes;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+size_t RowBytes(const std::vector<SqlValue>& row) {
+    size_t n = 3;
+    for (const SqlValue& v : row) n += v.raw.size() + 1;
+    return n;
+}
+
+}  // namespace
+
+// Writes held back: the rows of consecutive INSERTs with one head, or one other statement.
+struct CloudWriter::Held {
+    std::string head;  // empty for a text statement
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<std::vector<SqlValue>> rows;
+    std::string text;
+};
+
+CloudWriter::CloudWriter(std::unique_ptr<WebDatabase> backend) : backend_(std::move(backend)) {
+    if (!backend_) throw Error("No cloud database backend");
+}
+
+CloudWriter::~CloudWriter() { RollbackCycle(); }
+
+void CloudWriter::Disconnect() {
+    RollbackCycle();
+    backend_->Disconnect();
+}
+
+void CloudWriter::CheckStop() const {
+    if (StopSignal::Requested()) throw StopRequested{StopSignal::Number()};
+}
+
+Recordset CloudWriter::GetRecordset(const std::string& sql) {
+    if (!inCycle_) return backend_->GetRecordset(sql);
+    CheckStop();
+    Flush();
+    try {
+        return backend_->GetRecordset(sql);
+    } catch (const DbError& e) {
+        if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
+        throw;
+    }
+}
+
+CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
+    if (!inCycle_) return backend_->ExecuteCommand(sql);
+    CheckStop();
+    Hold(sql);
+    if (heldBytes_ >= kHoldBytes) Flush();
+    // Held: it ran as far as the caller can tell; a refusal is reported with the cycle.
+    return CommandResult{true, 0};
+}
+
+CommandResult CloudWriter::ExecuteNow(const std::string& sql) {
+    if (!inCycle_) return backend_->ExecuteCommand(sql);
+    CheckStop();
+    Hold(sql);
+    const size_t refusedBefore = report_.refused.size();
+    Flush();
+    // The statement went last: a new refusal is its own.
+    if (report_.refused.size() > refusedBefore) {
+        const std::string& line = report_.refused.back();
+        throw DbError("Refused by the cloud database: " + line, "42000", 0);
+    }
+    return CommandResult{true, 1};
+}
+
+void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
+    if (widths_.empty()) return;
+    const std::string table = Lower(held.table);
+    for (size_t i = 0; i < row.size() && i < held.columns.size(); ++i) {
+        SqlValue& v = row[i];
+        if (v.kind != SqlValue::Kind::Text) continue;
+        auto w = widths_.find(table + "." + Lower(held.columns[i]));
+        if (w == widths_.end()) continue;
+        const size_t chars = CharacterCount(v.text);
+        if (chars <= w->second) continue;
+        std::string key;
+        for (size_t k = 0; k < kKeyColumns && k < row.size() && k < held.columns.size(); ++k)
+            key += (k ? ", " : "") + held.columns[k] + "=" + row[k].raw;
+        report_.cut.push_back(held.table + "." + held.columns[i] + " (" + key + "): " + std::to_string(chars) +
+                              " caratteri ridotti a " + std::to_string(w->second));
+        ++report_.tables[held.table].cut;
+        v = TextValue(CutToWidth(v.text, w->second));
+    }
+}
+
+void CloudWriter::Hold(const std::string& sql) {
+    std::optional<InsertStatement> insert = ParseInsert(sql);
+    if (!insert) {
+        Held held;
+        held.table = TableOfStatement(sql);
+        held.text = sql;
+        heldBytes_ += sql.size();
+        held_.push_back(std::move(held));
+        return;
+    }
+    if (held_.empty() || held_.back().head != insert->head) {
+        Held held;
+        held.head = std::move(insert->head);
+        held.table = std::move(insert->table);
+        held.columns = std::move(insert->columns);
+        held_.push_back(std::move(held));
+    }
+    Held& held = held_.back();
+    CutTexts(held, insert->values);
+    heldBytes_ += RowBytes(insert->values);
+    held.rows.push_back(std::move(insert->values));
+}
+
+void CloudWriter::Flush() {
+    if (held_.empty()) return;
+    std::vector<Held> held;
+    held.swap(held_);
+    heldBytes_ = 0;
+    std::vector<UnitWrite> unit;
+    size_t unitBytes = 0;
+    auto add = [&](UnitWrite w, size_t bytes) {
+        if (!unit.empty() && unitBytes + bytes > kMaxBatchBytes) {
+            Send(std::move(unit));
+            unit.clear();
+            unitBytes = 0;
+        }
+        unit.push_back(w);
+        unitBytes += bytes;
+    };
+    for (const Held& h : held) {
+        if (h.head.empty()) {
+            UnitWrite w;
+            w.text = &h.text;
+            add(w, h.text.size());
+            continue;
+        }
+        for (size_t first = 0; first < h.rows.size(); first += kMaxRowsPerInsert) {
+            UnitWrite w;
+            w.head = &h.head;
+            w.rows = &h.rows;
+            w.first = first;
+            w.count = std::min(kMaxRowsPerInsert, h.rows.size() - first);
+            size_t bytes = h.head.size();
+            for (size_t r = first; r < first + w.count; ++r) bytes += RowBytes(h.rows[r]);
+            add(w, bytes);
+        }
+    }
+    if (!unit.empty()) Send(std::move(unit));
+}
+
+void CloudWriter::Send(std::vector<UnitWrite> unit) {
+    CheckStop();
+    std::vector<long> changed;
+    try {
+        changed = backend_->ExecuteUnit(unit);
+    } catch (const DbError& e) {
+        if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
+        // Refused: find what the server refuses by halves, so everything else still arrives.
+        if (unit.size() > 1) {
+            const size_t half = unit.size() / 2;
+            Send(std::vector<UnitWrite>(unit.begin(), unit.begin() + static_cast<long>(half)));
+            Send(std::vector<UnitWrite>(unit.begin() + static_cast<long>(half), unit.end()));
+        } else if (unit[0].head && unit[0].count > 1) {
+            UnitWrite low = unit[0], high = unit[0];
+            low.count = unit[0].count / 2;
+            high.first = unit[0].first + low.count;
+            high.count = unit[0].count - low.count;
+            Send({low});
+            Send({high});
+        } else if (!unit[0].head && VerbOfStatement(*unit[0].text) == "delete") {
+            // A table that cannot be cleared cannot be written again without doubling its
+            // rows: the cycle stops and is undone.
+            throw TransactionLost{e.what(), false};
+        } else {
+            Refuse(unit[0], e.what());
+        }
+        return;
+    }
+    for (size_t i = 0; i < unit.size(); ++i) Count(unit[i], i < changed.size() ? changed[i] : 0);
+}
+
+void CloudWriter::Count(const UnitWrite& write, long changed) {
+    if (write.head) {
+        const std::string table = TableOfStatement(*write.head);
+        report_.tables[table].written += static_cast<long>(write.count);
+        return;
+    }
+    const std::string verb = VerbOfStatement(*write.text);
+    const std::string table = TableOfStatement(*write.text);
+    if (table.empty()) return;
+    if (verb == "delete") report_.tables[table].removed += changed;
+    else if (verb == "insert") report_.tables[table].written += changed;
+}
+
+void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
+    std::string table, row;
+    if (write.head) {
+        table = TableOfStatement(*write.head);
+        std::optional<InsertStatement> parsed = ParseInsert(write.Sql());
+        if (parsed) {
+            for (size_t k = 0; k < kKeyColumns && k < parsed->columns.size(); ++k)
+                row += (k ? ", " : "") + parsed->columns[k] + "=" + parsed->values[k].raw;
+        }
+    } else {
+        table = TableOfStatement(*write.text);
+        row = write.text->substr(0, 120);
+    }
+    NoteRefused(table, row, reason);
+}
+
+void CloudWriter::NoteRefused(const std::string& table, const std::string& row, const std::string& reason) {
+    report_.refused.push_back(table + " (" + row + "): " + reason);
+    ++report_.tables[table].refused;
+}
+
+void CloudWriter::Lost(const DbError& error) {
+    const bool transient = IsTransientFailure(dbms_, error.state(), error.native()) ||
+                           error.state().rfind("08", 0) == 0;
+    held_.clear();
+    heldBytes_ = 0;
+    throw TransactionLost{error.what(), transient};
+}
+
+void CloudWriter::BeginCycle() {
+    RollbackCycle();
+    report_ = CycleReport{};
+    roundTripsAtBegin_ = backend_->RoundTrips();
+    try {
+        dbms_ = backend_->Dbms();
+        backend_->BeginTransaction();
+    } catch (const DbError& e) {
+        throw TransactionLost{e.what(), IsTransientFailure(dbms_, e.state(), e.native())};
+    }
+    inCycle_ = true;
+}
+
+void CloudWriter::CommitCycle() {
+    if (!inCycle_) throw Error("No cycle to commit");
+    try {
+        Flush();
+        CheckStop();
+        backend_->CommitTransaction();
+    } catch (const DbError& e) {
+        RollbackCycle();
+        throw TransactionLost{e.what(), IsTransientFailure(dbms_, e.state(), e.native())};
+    } catch (...) {
+        RollbackCycle();
+        throw;
+    }
+    inCycle_ = false;
+    report_.roundTrips = backend_->RoundTrips() - roundTripsAtBegin_;
+}
+
+void CloudWriter::RollbackCycle() {
+    held_.clear();
+    heldBytes_ = 0;
+    if (!inCycle_) return;
+    inCycle_ = false;
+    report_.roundTrips = backend_->RoundTrips() - roundTripsAtBegin_;
+    try {
+        backend_->RollbackTransaction();
+    } catch (...) {
+        // A rollback that cannot reach the server: the server undoes the transaction of the
+        // connection when it ends.
+        try {
+            backend_->Disconnect();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,113 @@
+// The component the publisher talks to: it hands everything to a backend, and during a
+// publication cycle it makes the cycle one transaction filled in bulk.
+//
+// Inside a cycle (BeginCycle .. CommitCycle) writes are held back and sent together: the rows
+// of consecutive INSERTs with the same head become one multi-row INSERT (at most
+// kMaxRowsPerInsert rows), and the held writes travel in units of up to kMaxBatchBytes, each
+// unit one round trip where the server takes several statements at once. Held writes are
+// sent before every read, before ExecuteNow and at the commit, so the order of statements
+// is kept and what the publisher reads back is what it wrote.
+//
+// A unit the server refuses is tried again in halves, down to the single row, so a refused
+// row is missing alone; it is recorded (table, first columns, the server's words) in the
+// cycle's report. Texts longer than their cloud column (UseColumnWidths) are cut to it, and
+// the cut is recorded too. A DELETE the server refuses stops the cycle (its table cannot be
+// written again without doubling rows). A failure that ends the transaction (a lost link, a server going
+// down, a statement time-out, a failure that undid the transaction) raises TransactionLost,
+// and a stop signal raises StopRequested: neither is an Error, so per-row error handling
+// cannot swallow them. Outside a cycle every call goes straight to the backend.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Error.h"
+#include "web/WebDatabase.h"
+
+namespace tw {
+
+// What a cycle did to one cloud table.
+struct TableCounts {
+    long removed = 0;  // rows deleted
+    long written = 0;  // rows inserted
+    long refused = 0;  // rows or statements the server or the program refused
+    long cut = 0;      // texts cut to their column's width
+};
+
+struct CycleReport {
+    std::map<std::string, TableCounts> tables;  // by table name as the statements write it
+    std::vector<std::string> refused;           // one line per refused row
+    std::vector<std::string> cut;               // one line per cut text
+    long roundTrips = 0;                        // of the backend during the cycle
+    bool Omissions() const { return !refused.empty() || !cut.empty(); }
+};
+
+// The cycle's transaction cannot go on. `transient`: a new connection and a new attempt may
+// succeed (lost link, server restarting, time-out, deadlock).
+struct TransactionLost {
+    std::string reason;
+    bool transient;
+};
+
+class CloudWriter : public WebDatabase {
+public:
+    explicit CloudWriter(std::unique_ptr<WebDatabase> backend);
+    ~CloudWriter() override;
+
+    void SetServerName(const std::string& server) override { backend_->SetServerName(server); }
+    void SetDBName(const std::string& name) override { backend_->SetDBName(name); }
+    void SetUserName(const std::string& user) override { backend_->SetUserName(user); }
+    void SetPassword(const std::string& password) override { backend_->SetPassword(password); }
+
+    Recordset GetRecordset(const std::string& sql) override;
+    CommandResult ExecuteCommand(const std::string& sql) override;
+    CommandResult ExecuteNow(const std::string& sql) override;
+
+    CloudDbms Dbms() override { return backend_->Dbms(); }
+    bool TryLockSchool(int32_t idScuola) override { return backend_->TryLockSchool(idScuola); }
+    void UnlockSchool(int32_t idScuola) override { backend_->UnlockSchool(idScuola); }
+    std::map<std::string, size_t> ColumnWidths() override { return backend_->ColumnWidths(); }
+    void SetStatementTimeout(int seconds) override { backend_->SetStatementTimeout(seconds); }
+    void Disconnect() override;
+    long RoundTrips() const override { return backend_->RoundTrips(); }
+
+    // Texts are cut to these widths ("table.column" in lower case) from now on.
+    void UseColumnWidths(std::map<std::string, size_t> widths) { widths_ = std::move(widths); }
+
+    // Begins the cycle's transaction and a new report. Raises TransactionLost when it cannot.
+    void BeginCycle();
+    // Sends what is held and commits; raises TransactionLost (the transaction is then rolled
+    // back) or StopRequested.
+    void CommitCycle();
+    // Drops what is held and rolls back; never raises.
+    void RollbackCycle();
+    bool InCycle() const { return inCycle_; }
+
+    // A row the program itself cannot publish (a value missing that the cloud needs).
+    void NoteRefused(const std::string& table, const std::string& row, const std::string& reason);
+    const CycleReport& Report() const { return report_; }
+
+private:
+    struct Held;
+    void Hold(const std::string& sql);
+    void Flush();
+    void Send(std::vector<UnitWrite> unit);
+    void Count(const UnitWrite& write, long changed);
+    void Refuse(const UnitWrite& write, const std::string& reason);
+    [[noreturn]] void Lost(const DbError& error);
+    void CheckStop() const;
+    void CutTexts(Held& held, std::vector<SqlValue>& row);
+
+    std::unique_ptr<WebDatabase> backend_;
+    std::map<std::string, size_t> widths_;
+    std::vector<Held> held_;
+    size_t heldBytes_ = 0;
+    bool inCycle_ = false;
+    CloudDbms dbms_ = CloudDbms::Other;  // read at the cycle's start: a lost link cannot answer later
+    long roundTripsAtBegin_ = 0;
+    CycleReport report_;
+};
+
+}  // namespace tw

@@ -1,0 +1,248 @@
+#include "web/SqlStatement.h"
+
+#include <cctype>
+
+namespace tw {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+class Cursor {
+public:
+    explicit Cursor(std::string_view s) : s_(s) {}
+    void SkipSpace() {
+        while (at_ < s_.size() && IsSpace(s_[at_])) ++at_;
+    }
+    // Consumes the keyword (any case) when it comes next as a whole word.
+    bool Keyword(std::string_view word) {
+        SkipSpace();
+        if (s_.size() - at_ < word.size()) return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(s_[at_ + i])) != word[i]) return false;
+        if (at_ + word.size() < s_.size() && IsNameChar(s_[at_ + word.size()])) return false;
+        at_ += word.size();
+        return true;
+    }
+    std::string_view Name() {
+        SkipSpace();
+        size_t start = at_;
+        while (at_ < s_.size() && IsNameChar(s_[at_])) ++at_;
+        return s_.substr(start, at_ - start);
+    }
+    bool Char(char c) {
+        SkipSpace();
+        if (at_ < s_.size() && s_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    // The pieces of a parenthesised list up to its closing ")", split at the commas that are
+    // outside quotes and inner parentheses; false when the list does not close.
+    bool List(std::vector<std::string_view>& items) {
+        size_t start = at_;
+        int depth = 0;
+        while (at_ < s_.size()) {
+            char c = s_[at_];
+            if (c == '\'') {
+                for (++at_; at_ < s_.size(); ++at_) {
+                    if (s_[at_] != '\'') continue;
+                    if (at_ + 1 < s_.size() && s_[at_ + 1] == '\'') {
+                        ++at_;
+                        continue;
+                    }
+                    break;
+                }
+                if (at_ >= s_.size()) return false;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && depth > 0) {
+                --depth;
+            } else if ((c == ',' || c == ')') && depth == 0) {
+                items.push_back(s_.substr(start, at_ - start));
+                ++at_;
+                if (c == ')') return true;
+                start = at_;
+                continue;
+            }
+            ++at_;
+        }
+        return false;
+    }
+    size_t at() const { return at_; }
+    bool AtEnd() {
+        SkipSpace();
+        return at_ == s_.size();
+    }
+
+private:
+    std::string_view s_;
+    size_t at_ = 0;
+};
+
+bool IsNumber(std::string_view v, bool& real) {
+    size_t i = 0;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+    size_t digits = 0;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i, ++digits;
+    real = false;
+    if (i < v.size() && v[i] == '.') {
+        real = true;
+        ++i;
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        real = true;
+        ++i;
+        if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+        size_t exp = 0;
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i, ++exp;
+        if (exp == 0) return false;
+    }
+    return i == v.size();
+}
+
+SqlValue ReadValue(std::string_view raw) {
+    SqlValue v;
+    v.raw = std::string(raw);
+    std::string_view t = Trim(raw);
+    bool real = false;
+    if (t.size() >= 2 && t.front() == '\'' && t.back() == '\'') {
+        // One literal from end to end: every inner apostrophe comes doubled.
+        std::string text;
+        for (size_t i = 1; i + 1 < t.size(); ++i) {
+            if (t[i] == '\'') {
+                if (i + 2 < t.size() && t[i + 1] == '\'') {
+                    text += '\'';
+                    ++i;
+                    continue;
+                }
+                return v;  // two literals or an expression: left as written
+            }
+            text += t[i];
+        }
+        v.kind = SqlValue::Kind::Text;
+        v.text = std::move(text);
+    } else if (IsNumber(t, real)) {
+        v.kind = real ? SqlValue::Kind::Real : SqlValue::Kind::Integer;
+    } else if (Lower(t) == "null") {
+        v.kind = SqlValue::Kind::Null;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<InsertStatement> ParseInsert(std::string_view sql) {
+    Cursor c(sql);
+    if (!c.Keyword("insert") || !c.Keyword("into")) return std::nullopt;
+    InsertStatement out;
+    std::string_view table = c.Name();
+    if (table.empty() || !c.Char('(')) return std::nullopt;
+    out.table = Lower(table);
+    std::vector<std::string_view> columns;
+    if (!c.List(columns)) return std::nullopt;
+    if (!c.Keyword("values")) return std::nullopt;
+    if (!c.Char('(')) return std::nullopt;
+    out.head = std::string(sql.substr(0, c.at() - 1));
+    std::vector<std::string_view> values;
+    if (!c.List(values) || !c.AtEnd() || values.size() != columns.size()) return std::nullopt;
+    for (std::string_view col : columns) {
+        std::string_view name = Trim(col);
+        if (name.empty()) return std::nullopt;
+        for (char ch : name)
+            if (!IsNameChar(ch)) return std::nullopt;
+        out.columns.push_back(std::string(name));
+    }
+    for (std::string_view v : values) out.values.push_back(ReadValue(v));
+    return out;
+}
+
+std::string InsertRowsText(const std::string& head, const std::vector<std::vector<SqlValue>>& rows, size_t first,
+                           size_t count) {
+    std::string sql = head;
+    for (size_t r = first; r < first + count; ++r) {
+        if (r > first) sql += ',';
+        sql += '(';
+        const auto& row = rows[r];
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) sql += ',';
+            sql += row[i].raw;
+        }
+        sql += ')';
+    }
+    return sql;
+}
+
+std::string VerbOfStatement(std::string_view sql) {
+    Cursor c(sql);
+    return Lower(c.Name());
+}
+
+std::string TableOfStatement(std::string_view sql) {
+    Cursor c(sql);
+    if (c.Keyword("insert")) {
+        if (!c.Keyword("into")) return "";
+    } else if (c.Keyword("delete")) {
+        if (!c.Keyword("from")) return "";
+    } else if (!c.Keyword("update")) {
+        return "";
+    }
+    return Lower(c.Name());
+}
+
+SqlValue TextValue(const std::string& text) {
+    SqlValue v;
+    v.kind = SqlValue::Kind::Text;
+    v.text = text;
+    v.raw = "'";
+    for (char c : text) {
+        v.raw += c;
+        if (c == '\'') v.raw += '\'';
+    }
+    v.raw += "'";
+    return v;
+}
+
+size_t CharacterCount(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string CutToWidth(const std::string& text, size_t width) {
+    size_t chars = 0, at = 0;
+    for (; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (chars == width) break;
+        ++chars;
+    }
+    if (at >= text.size()) return text;
+    std::string cut = text.substr(0, at);
+    // An entity begun and not ended within the last few characters.
+    size_t amp = cut.rfind('&');
+    if (amp != std::string::npos && cut.find(';', amp) == std::string::npos && cut.size() - amp <= 10) {
+        bool entity = true;
+        for (size_t i = amp + 1; i < cut.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(cut[i])) && cut[i] != '#') entity = false;
+        if (entity) cut.erase(amp);
+    }
+    return cut;
+}
+
+}  // namespace tw

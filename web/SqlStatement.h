@@ -1,0 +1,55 @@
+// Reading back the statements the publisher builds, so that writes can travel in bulk: an
+// INSERT is split into its head ("INSERT INTO t (a,b) VALUES ") and its values, so that
+// the rows of several INSERTs with the same head go as one statement, texts can be cut to
+// their column's width and the embedded database can bind the values to a prepared
+// statement. Only the shapes the publisher writes are recognised; anything else is left as
+// the text it is.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+// One value of a VALUES list, as written.
+struct SqlValue {
+    enum class Kind { Text, Integer, Real, Null, Other };
+    Kind kind = Kind::Other;
+    std::string raw;   // as written between the commas, blanks included
+    std::string text;  // Text: the value without quotes, doubled apostrophes made single
+};
+
+struct InsertStatement {
+    std::string head;                  // up to the "(" that opens the values, verbatim
+    std::string table;                 // lower case
+    std::vector<std::string> columns;  // as written, in order
+    std::vector<SqlValue> values;      // one per column
+};
+
+// The INSERT ... (columns) VALUES (values) that `sql` is; none when it is anything else or
+// when its columns and values do not pair up.
+std::optional<InsertStatement> ParseInsert(std::string_view sql);
+
+// head + "(" + values + ")" for each row, the rows joined by ",". One row gives back the
+// text the INSERT was parsed from.
+std::string InsertRowsText(const std::string& head, const std::vector<std::vector<SqlValue>>& rows, size_t first,
+                           size_t count);
+
+// The table an INSERT INTO, UPDATE or DELETE FROM names, in lower case; empty otherwise.
+std::string TableOfStatement(std::string_view sql);
+// "delete", "insert", "update" or another first word, in lower case.
+std::string VerbOfStatement(std::string_view sql);
+
+// A text literal of the value: apostrophes doubled, between apostrophes.
+SqlValue TextValue(const std::string& text);
+
+// `text` cut to `width` characters (UTF-8 code points). A character entity that the cut
+// leaves unfinished ("&acu" of "&acute;") goes too, so the shop never shows half of one.
+std::string CutToWidth(const std::string& text, size_t width);
+// Characters (UTF-8 code points) of a text.
+size_t CharacterCount(const std::string& text);
+
+}  // namespace tw
