@@ -102,7 +102,7 @@ void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
             key += (k ? ", " : "") + held.columns[k] + "=" + row[k].raw;
         report_.cut.push_back(held.table + "." + held.columns[i] + " (" + key + "): " + std::to_string(chars) +
                               " caratteri ridotti a " + std::to_string(w->second));
-        ++report_.tables[held.table].cut;
+        ++report_.tables[Lower(held.table)].cut;
         v = TextValue(CutToWidth(v.text, w->second));
     }
 }
@@ -200,12 +200,11 @@ void CloudWriter::Send(std::vector<UnitWrite> unit) {
 
 void CloudWriter::Count(const UnitWrite& write, long changed) {
     if (write.head) {
-        const std::string table = TableOfStatement(*write.head);
-        report_.tables[table].written += static_cast<long>(write.count);
+        report_.tables[Lower(TableOfStatement(*write.head))].written += static_cast<long>(write.count);
         return;
     }
     const std::string verb = VerbOfStatement(*write.text);
-    const std::string table = TableOfStatement(*write.text);
+    const std::string table = Lower(TableOfStatement(*write.text));
     if (table.empty()) return;
     if (verb == "delete") report_.tables[table].removed += changed;
     else if (verb == "insert") report_.tables[table].written += changed;
@@ -229,7 +228,7 @@ void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
 
 void CloudWriter::NoteRefused(const std::string& table, const std::string& row, const std::string& reason) {
     report_.refused.push_back(table + " (" + row + "): " + reason);
-    ++report_.tables[table].refused;
+    ++report_.tables[Lower(table)].refused;
 }
 
 void CloudWriter::Lost(const DbError& error) {

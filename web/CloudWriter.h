@@ -37,7 +37,7 @@ struct TableCounts {
 };
 
 struct CycleReport {
-    std::map<std::string, TableCounts> tables;  // by table name as the statements write it
+    std::map<std::string, TableCounts> tables;  // by table name in lower case
     std::vector<std::string> refused;           // one line per refused row
     std::vector<std::string> cut;               // one line per cut text
     long roundTrips = 0;                        // of the backend during the cycle

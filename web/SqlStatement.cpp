@@ -153,7 +153,7 @@ std::optional<InsertStatement> ParseInsert(std::string_view sql) {
     InsertStatement out;
     std::string_view table = c.Name();
     if (table.empty() || !c.Char('(')) return std::nullopt;
-    out.table = Lower(table);
+    out.table = std::string(table);
     std::vector<std::string_view> columns;
     if (!c.List(columns)) return std::nullopt;
     if (!c.Keyword("values")) return std::nullopt;
@@ -202,7 +202,7 @@ std::string TableOfStatement(std::string_view sql) {
     } else if (!c.Keyword("update")) {
         return "";
     }
-    return Lower(c.Name());
+    return std::string(c.Name());
 }
 
 SqlValue TextValue(const std::string& text) {

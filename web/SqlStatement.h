@@ -24,7 +24,7 @@ struct SqlValue {
 
 struct InsertStatement {
     std::string head;                  // up to the "(" that opens the values, verbatim
-    std::string table;                 // lower case
+    std::string table;                 // as written
     std::vector<std::string> columns;  // as written, in order
     std::vector<SqlValue> values;      // one per column
 };
@@ -38,7 +38,7 @@ std::optional<InsertStatement> ParseInsert(std::string_view sql);
 std::string InsertRowsText(const std::string& head, const std::vector<std::vector<SqlValue>>& rows, size_t first,
                            size_t count);
 
-// The table an INSERT INTO, UPDATE or DELETE FROM names, in lower case; empty otherwise.
+// The table an INSERT INTO, UPDATE or DELETE FROM names, as written; empty otherwise.
 std::string TableOfStatement(std::string_view sql);
 // "delete", "insert", "update" or another first word, in lower case.
 std::string VerbOfStatement(std::string_view sql);

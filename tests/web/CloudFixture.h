@@ -76,6 +76,22 @@ public:
         log_.push_back(sql);
         return inner_->ExecuteCommand(sql);
     }
+    // The cycle's operations go to the real component; each write of a unit is logged.
+    CloudDbms Dbms() override { return inner_->Dbms(); }
+    void BeginTransaction() override { inner_->BeginTransaction(); }
+    void CommitTransaction() override { inner_->CommitTransaction(); }
+    void RollbackTransaction() override { inner_->RollbackTransaction(); }
+    bool TransactionAlive() override { return inner_->TransactionAlive(); }
+    std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override {
+        for (const UnitWrite& w : writes) log_.push_back(w.Sql());
+        return inner_->ExecuteUnit(writes);
+    }
+    bool TryLockSchool(int32_t id) override { return inner_->TryLockSchool(id); }
+    void UnlockSchool(int32_t id) override { inner_->UnlockSchool(id); }
+    std::map<std::string, size_t> ColumnWidths() override { return inner_->ColumnWidths(); }
+    void SetStatementTimeout(int seconds) override { inner_->SetStatementTimeout(seconds); }
+    void Disconnect() override { inner_->Disconnect(); }
+    long RoundTrips() const override { return inner_->RoundTrips(); }
 
 private:
     std::unique_ptr<WebDatabase> inner_;

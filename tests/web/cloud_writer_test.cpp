@@ -1,0 +1,185 @@
+// A cycle's writes on real engines: held back and sent in bulk inside one transaction, a
+// refused row found by halves and missing alone, chunk limits, texts intact or cut to their
+// column, reads that see what was written, rollback.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CloudFixture.h"
+#include "platform/Error.h"
+#include "web/CloudWriter.h"
+
+namespace tw::test {
+namespace {
+
+class CloudWriterTest : public ::testing::TestWithParam<CloudEngine> {
+protected:
+    void SetUp() override {
+        cloud_ = std::make_unique<CloudDatabase>(GetParam(), dir_.path());
+        writer_ = std::make_unique<CloudWriter>(
+            std::make_unique<RecordingWebDatabase>(Connect(cloud_->Settings(), dir_.path()), sent_));
+    }
+    void TearDown() override { writer_.reset(); }
+
+    // The cloud refuses agencies described as "RIFIUTA", as a constraint of the shop would.
+    void RefuseMarkedAgencies() {
+        if (GetParam() == CloudEngine::Postgres)
+            cloud_->Exec("ALTER TABLE t_Agenzie ADD CONSTRAINT no_marked CHECK (Descrizione <> 'RIFIUTA')");
+        else
+            cloud_->Exec("CREATE TRIGGER no_marked BEFORE INSERT ON t_Agenzie WHEN NEW.Descrizione = 'RIFIUTA' "
+                         "BEGIN SELECT RAISE(ABORT, 'agency refused'); END");
+    }
+    static std::string Agency(int n, const std::string& descrizione) {
+        return "INSERT INTO t_Agenzie (IDScuola,IDAgenzia,Descrizione) VALUES (9," + std::to_string(n) + ",'" +
+               descrizione + "')";
+    }
+    std::vector<std::string> Descriptions() {
+        Recordset rs = cloud_->Admin().GetRecordset("SELECT Descrizione FROM t_Agenzie ORDER BY IDAgenzia");
+        std::vector<std::string> out;
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) out.push_back(rs["Descrizione"].toText());
+        return out;
+    }
+    // Statements sent that begin with `prefix`.
+    std::vector<std::string> Sent(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& s : sent_)
+            if (s.rfind(prefix, 0) == 0) out.push_back(s);
+        return out;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<CloudDatabase> cloud_;
+    std::vector<std::string> sent_;
+    std::unique_ptr<CloudWriter> writer_;
+};
+
+TEST_P(CloudWriterTest, ARefusedRowInTheMiddleOfAChunkIsMissingAloneAndReported) {
+    RefuseMarkedAgencies();
+    writer_->BeginCycle();
+    const int rows = 2501, bad = 1500;  // three chunks; the bad row inside the second
+    for (int n = 1; n <= rows; ++n) writer_->ExecuteCommand(Agency(n, n == bad ? "RIFIUTA" : "ok"));
+    writer_->CommitCycle();
+
+    EXPECT_EQ(cloud_->Count("t_Agenzie"), rows - 1);
+    EXPECT_EQ(cloud_->Count("t_Agenzie", "IDAgenzia = 1500"), 0);
+    EXPECT_EQ(cloud_->Count("t_Agenzie", "IDAgenzia IN (1, 1000, 1001, 1499, 1501, 2000, 2001, 2501)"), 8);
+    const CycleReport& report = writer_->Report();
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_NE(report.refused[0].find("t_Agenzie"), std::string::npos) << report.refused[0];
+    EXPECT_NE(report.refused[0].find("IDAgenzia=1500"), std::string::npos) << report.refused[0];
+    EXPECT_EQ(report.tables.at("t_agenzie").written, rows - 1);
+    EXPECT_EQ(report.tables.at("t_agenzie").refused, 1);
+}
+
+TEST_P(CloudWriterTest, ChunksHoldAtMostTheLimitOfRowsAndKeepTheOrder) {
+    for (size_t rows : {kMaxRowsPerInsert, kMaxRowsPerInsert + 1}) {
+        SCOPED_TRACE(rows);
+        cloud_->Exec("DELETE FROM t_Agenzie");
+        sent_.clear();
+        writer_->BeginCycle();
+        for (size_t n = 1; n <= rows; ++n) writer_->ExecuteCommand(Agency(static_cast<int>(n), "ok"));
+        writer_->CommitCycle();
+        const auto inserts = Sent("INSERT INTO t_Agenzie");
+        ASSERT_EQ(inserts.size(), rows == kMaxRowsPerInsert ? 1u : 2u);
+        EXPECT_EQ(cloud_->Count("t_Agenzie"), static_cast<long>(rows));
+        // The cloud numbers the rows in the order they were written.
+        Recordset rs = cloud_->Admin().GetRecordset("SELECT IDAgenzia FROM t_Agenzie ORDER BY ID");
+        long expected = 1;
+        bool ordered = true;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) ordered = ordered && rs["IDAgenzia"].toLong() == expected++;
+        EXPECT_TRUE(ordered);
+    }
+}
+
+TEST_P(CloudWriterTest, TextsArriveIntactThroughTheBulkPath) {
+    const std::vector<std::string> texts = {"dell''Orso", "O''Brien \"Jr\" \\n {fn now()} ?", "Crêpe brûlée ÀÉÎÕÜ",
+                                            "Łódź Ørsted Ελλάδα Москва", "雪 ⛷️ 😀", std::string(3000, 'x')};
+    writer_->BeginCycle();
+    for (size_t i = 0; i < texts.size(); ++i) writer_->ExecuteCommand(Agency(static_cast<int>(i + 1), texts[i]));
+    writer_->CommitCycle();
+    std::vector<std::string> expected;
+    for (const auto& t : texts) {
+        std::string plain;
+        for (size_t i = 0; i < t.size(); ++i) {
+            plain += t[i];
+            if (t[i] == '\'' && i + 1 < t.size() && t[i + 1] == '\'') ++i;  // SQL doubles them
+        }
+        expected.push_back(plain);
+    }
+    if (GetParam() == CloudEngine::Postgres) expected.back().resize(255);  // wider than VARCHAR(255): refused
+    auto got = Descriptions();
+    if (GetParam() == CloudEngine::Postgres) {
+        expected.pop_back();
+        EXPECT_EQ(writer_->Report().refused.size(), 1u);
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST_P(CloudWriterTest, TextsLongerThanTheirColumnAreCutAndReported) {
+    writer_->UseColumnWidths({{"t_agenzie.descrizione", 10}});
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, "Scuola dell''Orso àèì"));
+    writer_->ExecuteCommand(Agency(2, "breve"));
+    writer_->CommitCycle();
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Scuola del", "breve"}));
+    ASSERT_EQ(writer_->Report().cut.size(), 1u);
+    EXPECT_NE(writer_->Report().cut[0].find("t_Agenzie.Descrizione"), std::string::npos) << writer_->Report().cut[0];
+    EXPECT_EQ(writer_->Report().tables.at("t_agenzie").cut, 1);
+}
+
+TEST_P(CloudWriterTest, TheCloudsOwnWidthsAreRead) {
+    auto widths = writer_->ColumnWidths();
+    if (GetParam() != CloudEngine::Postgres) {
+        EXPECT_TRUE(widths.empty());  // SQLite bounds no text
+        return;
+    }
+    EXPECT_EQ(widths["t_agenzie.descrizione"], 255u);
+    EXPECT_EQ(widths["t_agenzie.codicescuola"], 50u);
+    writer_->UseColumnWidths(widths);
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, std::string(312, 'a')));
+    writer_->CommitCycle();
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{std::string(255, 'a')}));
+    EXPECT_TRUE(writer_->Report().refused.empty());
+}
+
+TEST_P(CloudWriterTest, ReadsSeeWhatTheCycleWroteAndARollbackLeavesNothing) {
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, "a"));
+    writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione = 'b' WHERE IDAgenzia = 1");
+    Recordset rs = writer_->GetRecordset("SELECT Descrizione FROM t_Agenzie WHERE IDAgenzia = 1");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    rs.MoveFirst();
+    EXPECT_EQ(rs["Descrizione"].toText(), "b");
+    EXPECT_EQ(cloud_->Count("t_Agenzie"), 0);  // nobody else sees it yet
+    writer_->RollbackCycle();
+    EXPECT_EQ(cloud_->Count("t_Agenzie"), 0);
+}
+
+TEST_P(CloudWriterTest, ARefusedDeleteStopsTheCycleAndUndoesIt) {
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, "a"));
+    writer_->ExecuteCommand("DELETE FROM t_NoSuchTable WHERE IDScuola = 9");
+    EXPECT_THROW(writer_->CommitCycle(), TransactionLost);
+    EXPECT_FALSE(writer_->InCycle());
+    EXPECT_EQ(cloud_->Count("t_Agenzie"), 0);
+}
+
+TEST_P(CloudWriterTest, ExecuteNowTellsItsOwnRefusalAtOnce) {
+    RefuseMarkedAgencies();
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, "before"));
+    EXPECT_THROW(writer_->ExecuteNow(Agency(2, "RIFIUTA")), DbError);
+    EXPECT_NO_THROW(writer_->ExecuteNow(Agency(3, "after")));
+    writer_->CommitCycle();
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"before", "after"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CloudWriterTest, ::testing::ValuesIn(kAllEngines),
+                         [](const auto& info) { return EngineName(info.param); });
+
+}  // namespace
+}  // namespace tw::test

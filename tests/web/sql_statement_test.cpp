@@ -1,0 +1,128 @@
+// Reading back the publisher's own statements: what is recognised as an INSERT with its head
+// and values, what is left as text, and cutting texts to a column's width.
+#include <gtest/gtest.h>
+
+#include "web/CloudDialect.h"
+#include "web/SqlStatement.h"
+
+namespace tw {
+namespace {
+
+using Kind = SqlValue::Kind;
+
+TEST(SqlStatement, InsertsAreSplitIntoHeadAndValuesAndRenderBackToTheSameText) {
+    struct Case {
+        const char* sql;
+        const char* table;
+        std::vector<Kind> kinds;
+        std::vector<std::string> texts;  // of the Text values, in order
+    };
+    const std::vector<Case> cases = {
+        {"INSERT INTO t_corsi  (IdScuola,CodiceScuola,Ordine) VALUES ( 7,'DEMO', 1)", "t_corsi",
+         {Kind::Integer, Kind::Text, Kind::Integer}, {"DEMO"}},
+        {"INSERT INTO t_ListinoCorsiPacchetto(IDScuola,Prezzo,PrezzoPag) VALUES (7,40.95,-2.5E+3)",
+         "t_ListinoCorsiPacchetto", {Kind::Integer, Kind::Real, Kind::Real}, {}},
+        {"insert into T (a,b,c) values ('dell''Orso, sì','a)b(c',NULL)", "T", {Kind::Text, Kind::Text, Kind::Null},
+         {"dell'Orso, sì", "a)b(c"}},
+        {"INSERT INTO t (a,b) VALUES ('', ' ')", "t", {Kind::Text, Kind::Text}, {"", " "}},
+        {"INSERT INTO t (a,b) VALUES ('x'||'y',Now())", "t", {Kind::Other, Kind::Other}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto parsed = ParseInsert(c.sql);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->table, c.table);
+        ASSERT_EQ(parsed->values.size(), c.kinds.size());
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            EXPECT_EQ(parsed->values[i].kind, c.kinds[i]) << "value " << i;
+            if (parsed->values[i].kind == Kind::Text) texts.push_back(parsed->values[i].text);
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(InsertRowsText(parsed->head, {parsed->values}, 0, 1), c.sql);
+    }
+}
+
+TEST(SqlStatement, OtherStatementsAndBrokenInsertsAreLeftAsText) {
+    for (const char* sql : {"UPDATE t_Scuole SET InAggiornamento='1' WHERE Id = 7",
+                            "DELETE From t_Agenzie WHERE t_Agenzie.IDscuola = 7",
+                            "INSERT INTO t (a,b) VALUES (1)",                // columns and values differ
+                            "INSERT INTO t (a) VALUES ('open)",             // literal never ends
+                            "INSERT INTO t (a) VALUES (1); DELETE FROM t",  // more than one statement
+                            "INSERT INTO t (a) SELECT 1"})
+        EXPECT_FALSE(ParseInsert(sql).has_value()) << sql;
+}
+
+TEST(SqlStatement, SeveralRowsShareOneHead) {
+    auto a = ParseInsert("INSERT INTO t (a,b) VALUES (1,'x')");
+    auto b = ParseInsert("INSERT INTO t (a,b) VALUES (2,'it''s')");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->head, b->head);
+    EXPECT_EQ(InsertRowsText(a->head, {a->values, b->values}, 0, 2), "INSERT INTO t (a,b) VALUES (1,'x'),(2,'it''s')");
+    EXPECT_EQ(InsertRowsText(a->head, {a->values, b->values}, 1, 1), "INSERT INTO t (a,b) VALUES (2,'it''s')");
+}
+
+TEST(SqlStatement, TableAndVerbOfAStatement) {
+    EXPECT_EQ(TableOfStatement("DELETE From t_righeCorso WHERE x = 1"), "t_righeCorso");
+    EXPECT_EQ(TableOfStatement("UPDATE t_Scuole SET a = 1"), "t_Scuole");
+    EXPECT_EQ(TableOfStatement("INSERT INTO t_Livelli (a) VALUES (1)"), "t_Livelli");
+    EXPECT_EQ(TableOfStatement("SELECT * FROM t_Scuole"), "");
+    EXPECT_EQ(VerbOfStatement("  DELETE From t"), "delete");
+}
+
+TEST(SqlStatement, TextsAreCutByCharactersNeverInsideOneOrInsideAnEntity) {
+    struct Case {
+        std::string text;
+        size_t width;
+        std::string cut;
+    };
+    const std::vector<Case> cases = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdef", 4, "abcd"},
+        {"àèìòù€", 3, "àèì"},                  // two- and three-byte characters count once
+        {"😀😀😀", 2, "😀😀"},                  // four-byte characters too
+        {"l&acute;Orso", 5, "l"},              // "&acut" would show half an entity
+        {"l&acute;Orso", 8, "l&acute;"},       // a whole entity stays
+        {"A & B", 3, "A "},                    // an ampersand at the end may begin an entity
+        {"A & B", 4, "A & "},                  // followed by a blank it is text
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CutToWidth(c.text, c.width), c.cut) << c.text << " to " << c.width;
+        EXPECT_LE(CharacterCount(CutToWidth(c.text, c.width)), c.width);
+    }
+    EXPECT_EQ(TextValue("dell'Orso").raw, "'dell''Orso'");
+}
+
+TEST(CloudDialect, PassingFailuresAreToldFromLastingOnes) {
+    struct Case {
+        CloudDbms dbms;
+        const char* state;
+        long native;
+        bool transient;
+    };
+    const std::vector<Case> cases = {
+        {CloudDbms::PostgreSQL, "08S01", 0, true},   // link lost
+        {CloudDbms::PostgreSQL, "57P01", 0, true},   // server shutting down
+        {CloudDbms::PostgreSQL, "40P01", 0, true},   // deadlock victim
+        {CloudDbms::PostgreSQL, "HYT00", 0, true},   // time-out
+        {CloudDbms::PostgreSQL, "23505", 0, false},  // a duplicate key is the data's fault
+        {CloudDbms::PostgreSQL, "42P01", 0, false},  // no such table
+        {CloudDbms::SqlServer, "42000", 40613, true},
+        {CloudDbms::SqlServer, "40001", 1205, true},
+        {CloudDbms::SqlServer, "HY000", 10054, true},
+        {CloudDbms::SqlServer, "23000", 2627, false},
+        {CloudDbms::SQLite, "database is locked", 5, true},
+        {CloudDbms::SQLite, "constraint failed", 19, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTransientFailure(c.dbms, c.state, c.native), c.transient)
+            << DbmsLabel(c.dbms) << " " << c.state << " " << c.native;
+    EXPECT_EQ(DbmsFromName("PostgreSQL"), CloudDbms::PostgreSQL);
+    EXPECT_EQ(DbmsFromName("Microsoft SQL Server"), CloudDbms::SqlServer);
+    EXPECT_EQ(DbmsFromName("SQLite"), CloudDbms::SQLite);
+    EXPECT_EQ(DbmsFromName("ACCESS"), CloudDbms::Other);
+}
+
+}  // namespace
+}  // namespace tw
