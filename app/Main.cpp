@@ -21,8 +21,14 @@ std::string ChosenFrontEnd() {
 }
 
 int Main(const std::vector<std::string>& args, const std::string& programDir, FrontEnd& ui) {
+    return Main(args, programDir, ui, WebDatabaseWrapper());
+}
+
+int Main(const std::vector<std::string>& args, const std::string& programDir, FrontEnd& ui,
+         const WebDatabaseWrapper& wrap) {
     ui.DoEvents();
     RunContext context(programDir, ui);  // run flags start at their defaults
+    context.wrapWebDatabase = wrap;
     std::string commandLine;
     for (const auto& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
     int status = 0;

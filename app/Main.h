@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/RunContext.h"
+
 namespace tw {
 
 class FrontEnd;
@@ -12,6 +14,9 @@ class FrontEnd;
 // `args` are the command-line arguments without the program name; `programDir` holds the
 // settings file and the log files. Returns the exit status of the run.
 int Main(const std::vector<std::string>& args, const std::string& programDir, FrontEnd& ui);
+// The same with the cloud database component wrapped by `wrap` (see RunContext).
+int Main(const std::vector<std::string>& args, const std::string& programDir, FrontEnd& ui,
+         const WebDatabaseWrapper& wrap);
 
 // The front-end for this run: TARVELOWEB_UI=window|console|silent, else the window when
 // built with it and a display is there, else the console.

@@ -4,11 +4,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/View.h"
 
 namespace tw {
+
+class WebDatabase;
+
+// Puts a component of the caller's around the cloud database component (tests inject faults
+// this way); the identity when empty.
+using WebDatabaseWrapper = std::function<std::unique_ptr<WebDatabase>(std::unique_ptr<WebDatabase>)>;
 
 struct RunFlags {
     bool PubblicaTutto = true;
@@ -30,6 +38,7 @@ struct RunContext {
     View* view;
     RunFlags flags;
     std::string webDatabaseName;  // set when the local connection reads the settings file
+    WebDatabaseWrapper wrapWebDatabase;
 
     // Shows a message box when messages are allowed for this run.
     void Message(const std::string& text, MsgIcon icon) const {

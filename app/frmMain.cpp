@@ -339,6 +339,7 @@ void frmMain::PubblicaCiclo() {
             break;
         } catch (const TransactionLost& lost) {
             web.Web().RollbackCycle();
+            web.Web().UnlockSchool(id);
             web.Web().Disconnect();
             if (!lost.transient) throw;
             const auto spent = std::chrono::steady_clock::now() - start;

@@ -14,7 +14,9 @@ CDBQueryAzure::~CDBQueryAzure() = default;
 bool CDBQueryAzure::Initialize() {
     const RunContext& context = db_.Context();
     WebDatabaseSettings settings = ReadWebDatabaseSettings(context.programDir, context.webDatabaseName);
-    return Initialize(CreateWebDatabase(settings, context.programDir), settings);
+    std::unique_ptr<WebDatabase> component = CreateWebDatabase(settings, context.programDir);
+    if (context.wrapWebDatabase) component = context.wrapWebDatabase(std::move(component));
+    return Initialize(std::move(component), settings);
 }
 
 bool CDBQueryAzure::Initialize(std::unique_ptr<WebDatabase> component, const WebDatabaseSettings& settings) {

@@ -123,3 +123,26 @@ bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native
 }
 
 }  // namespace tw
+
+namespace tw {
+
+bool IsDatabaseFailure(CloudDbms dbms, const std::string& sqlState, long native) {
+    switch (dbms) {
+        case CloudDbms::SQLite: {
+            // SQLite's primary result codes, the low byte of the extended ones.
+            const long primary = native & 0xff;
+            return primary == 7 || primary == 8 || primary == 10 || primary == 11 || primary == 13 || primary == 14 ||
+                   primary == 26;  // NOMEM, READONLY, IOERR, CORRUPT, FULL, CANTOPEN, NOTADB
+        }
+        case CloudDbms::PostgreSQL:
+            // Insufficient resources, system errors, internal errors.
+            return StartsWith(sqlState, "53") || StartsWith(sqlState, "58") || StartsWith(sqlState, "XX");
+        case CloudDbms::SqlServer:
+            // Filegroup full, transaction log full, out of memory.
+            return native == 1105 || native == 9002 || native == 701;
+        case CloudDbms::Other: break;
+    }
+    return false;
+}
+
+}  // namespace tw

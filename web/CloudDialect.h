@@ -54,4 +54,9 @@ std::string ColumnWidthsSql(CloudDbms dbms);
 // transient errors of Azure SQL.
 bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native);
 
+// A failure of the database itself rather than of a row (disk or log full, out of memory,
+// an I/O error, a damaged or read-only file): every later write would fail too, so the cycle
+// stops and is undone instead of reporting each row as refused.
+bool IsDatabaseFailure(CloudDbms dbms, const std::string& sqlState, long native);
+
 }  // namespace tw

@@ -173,7 +173,9 @@ void CloudWriter::Send(std::vector<UnitWrite> unit) {
     try {
         changed = backend_->ExecuteUnit(unit);
     } catch (const DbError& e) {
-        if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
+        if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native()) ||
+            IsDatabaseFailure(dbms_, e.state(), e.native()))
+            Lost(e);
         // Refused: find what the server refuses by halves, so everything else still arrives.
         if (unit.size() > 1) {
             const size_t half = unit.size() / 2;

@@ -118,6 +118,13 @@ TEST(CloudDialect, PassingFailuresAreToldFromLastingOnes) {
     for (const auto& c : cases)
         EXPECT_EQ(IsTransientFailure(c.dbms, c.state, c.native), c.transient)
             << DbmsLabel(c.dbms) << " " << c.state << " " << c.native;
+    // Failures of the database itself stop the cycle rather than refuse row after row.
+    EXPECT_TRUE(IsDatabaseFailure(CloudDbms::SQLite, "database or disk is full", 13));
+    EXPECT_TRUE(IsDatabaseFailure(CloudDbms::SQLite, "disk I/O error", 10 | (3 << 8)));
+    EXPECT_FALSE(IsDatabaseFailure(CloudDbms::SQLite, "constraint failed", 19));
+    EXPECT_TRUE(IsDatabaseFailure(CloudDbms::PostgreSQL, "53100", 0));
+    EXPECT_FALSE(IsDatabaseFailure(CloudDbms::PostgreSQL, "22001", 0));  // value too long: the row's fault
+    EXPECT_TRUE(IsDatabaseFailure(CloudDbms::SqlServer, "42000", 9002));
     EXPECT_EQ(DbmsFromName("PostgreSQL"), CloudDbms::PostgreSQL);
     EXPECT_EQ(DbmsFromName("Microsoft SQL Server"), CloudDbms::SqlServer);
     EXPECT_EQ(DbmsFromName("SQLite"), CloudDbms::SQLite);

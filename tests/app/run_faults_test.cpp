@@ -1,0 +1,228 @@
+// Whole runs into an embedded cloud database whose component fails on purpose (a wrapper
+// around the real one): a passing fault is retried and leaves what a clean run leaves, a
+// lasting one or a stop signal leaves the cloud as it was, a second run of the school waits
+// for the first, a locked local database stops the run cleanly, refused rows are reported.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include "app/FrontEnd.h"
+#include "app/Main.h"
+#include "platform/Error.h"
+#include "platform/SqliteConnection.h"
+#include "platform/StopSignal.h"
+#include "tests/support/TestSupport.h"
+#include "web/EmbeddedWebDatabase.h"
+#include "web/WebDatabase.h"
+
+namespace tw {
+namespace {
+
+// Shows nothing; keeps the progress lines and what stopped the run.
+class QuietFrontEnd : public FrontEnd {
+public:
+    void MsgBox(const std::string& text, MsgIcon, const std::string&) override { boxes.push_back(text); }
+    MousePointer GetMousePointer() const override { return MousePointer::Default; }
+    void SetMousePointer(MousePointer) override {}
+    void DoEvents() override {}
+    void SetCaption(const std::string&) override {}
+    void SetSchoolCode(const std::string&) override {}
+    void SetSchoolId(const std::string&) override {}
+    void SetProgress(const std::string& t) override { progress.push_back(t); }
+    void ShowProgress(bool) override {}
+    void SetCycleCaption(const std::string&) override {}
+    void SetServerLabel(const std::string&) override {}
+    void Collapse() override {}
+    void ReportStop(const std::string& t) override { stops.push_back(t); }
+
+    bool Said(const std::string& piece) const {
+        for (const auto& list : {progress, stops, boxes})
+            for (const auto& line : list)
+                if (line.find(piece) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> progress, stops, boxes;
+};
+
+// The real component, with `fault` called before each unit of writes it is handed (1, 2, ...).
+class FaultyWebDatabase : public WebDatabase {
+public:
+    using Fault = std::function<void(int unit)>;
+    FaultyWebDatabase(std::unique_ptr<WebDatabase> inner, Fault fault) : inner_(std::move(inner)), fault_(std::move(fault)) {}
+    void SetServerName(const std::string& v) override { inner_->SetServerName(v); }
+    void SetDBName(const std::string& v) override { inner_->SetDBName(v); }
+    void SetUserName(const std::string& v) override { inner_->SetUserName(v); }
+    void SetPassword(const std::string& v) override { inner_->SetPassword(v); }
+    Recordset GetRecordset(const std::string& sql) override { return inner_->GetRecordset(sql); }
+    CommandResult ExecuteCommand(const std::string& sql) override { return inner_->ExecuteCommand(sql); }
+    CloudDbms Dbms() override { return inner_->Dbms(); }
+    void BeginTransaction() override { inner_->BeginTransaction(); }
+    void CommitTransaction() override { inner_->CommitTransaction(); }
+    void RollbackTransaction() override { inner_->RollbackTransaction(); }
+    bool TransactionAlive() override { return inner_->TransactionAlive(); }
+    std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override {
+        fault_(++units_);
+        return inner_->ExecuteUnit(writes);
+    }
+    bool TryLockSchool(int32_t id) override { return inner_->TryLockSchool(id); }
+    void UnlockSchool(int32_t id) override { inner_->UnlockSchool(id); }
+    void SetStatementTimeout(int s) override { inner_->SetStatementTimeout(s); }
+    void Disconnect() override { inner_->Disconnect(); }
+
+private:
+    std::unique_ptr<WebDatabase> inner_;
+    Fault fault_;
+    int units_ = 0;
+};
+
+class RunFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StopSignal::Clear();
+        Make(dir.path());
+        Make(clean.path());
+        EXPECT_EQ(Main({}, clean.path().string(), quiet), 1);  // the fixture's course 102 has no price list
+    }
+    void TearDown() override { StopSignal::Clear(); }
+
+    // A school ready to publish into its own cloud file, with short bounds against faults.
+    static void Make(const std::filesystem::path& folder) {
+        test::CreateDatabase(folder / "school.db", {"schema/local.sql", "tests/fixtures/run_school.sql"});
+        test::CreateDatabase(folder / "cloud.sqlite", {"schema/cloud.sqlite.sql"});
+        SqliteConnection(folder / "cloud.sqlite")
+            .ExecuteScript("INSERT INTO t_Scuole (Id, codiceScuola, InAggiornamento) VALUES (7, 'TEST', 0);");
+        test::WriteFile(folder / "TVDataServer.ini",
+                        "[DataBase]\nNome=school.db\nAttesaBlocco=1\n"
+                        "[TarveloWeb]\nNome=cloud.sqlite\nTempoRiprova=3\nAttesaScuola=1\n");
+    }
+    // Every fault below is injected into this run; the clean one had none.
+    int Run(FaultyWebDatabase::Fault fault, std::vector<std::string> args = {}) {
+        return Main(args, dir.path().string(), ui, [fault](std::unique_ptr<WebDatabase> inner) {
+            return std::make_unique<FaultyWebDatabase>(std::move(inner), fault);
+        });
+    }
+    static std::string Dump(const std::filesystem::path& folder) {
+        SqliteConnection db(folder / "cloud.sqlite");
+        std::string out;
+        Recordset tables = db.QueryNative("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", true);
+        for (tables.MoveFirst(); !tables.IsEOF(); tables.MoveNext()) {
+            const std::string t = tables["name"].toText();
+            Recordset rows = db.QueryNative("SELECT * FROM " + t + " ORDER BY 1", true);
+            out += "== " + t + "\n";
+            if (rows.RecordCount() == 0) continue;
+            for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) {
+                for (const auto& f : rows.Fields()) out += rows[f.name].isNull() ? "NULL|" : rows[f.name].toText() + "|";
+                out += "\n";
+            }
+        }
+        return out;
+    }
+    std::string ErrFile() {
+        auto file = dir / "SiteUpdateErr.txt";
+        return std::filesystem::exists(file) ? test::ReadFile(file) : "";
+    }
+
+    test::TempDir dir, clean;
+    QuietFrontEnd ui, quiet;
+};
+
+TEST_F(RunFaults, APassingFaultIsRetriedOnANewConnectionAndLeavesWhatACleanRunLeaves) {
+    bool failed = false;
+    const int status = Run([&](int unit) {
+        if (unit == 2 && !failed) {
+            failed = true;
+            throw DbError("server closed the connection unexpectedly", "08S01", 0);
+        }
+    });
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(status, 1);  // as the clean run: the same missing price list
+    EXPECT_TRUE(Dump(dir.path()) == Dump(clean.path())) << "the cloud differs";
+    EXPECT_TRUE(ui.Said("nuovo tentativo")) << "the retry is said";
+}
+
+TEST_F(RunFaults, FaultsBeyondTheRetryBudgetStopWithTheCloudAsBefore) {
+    const std::string before = Dump(dir.path());
+    EXPECT_EQ(Run([](int) { throw DbError("could not connect to server", "08001", 0); }), 3);
+    EXPECT_TRUE(Dump(dir.path()) == before) << "the cloud differs";  // the mark too is back to '0'
+    EXPECT_NE(ErrFile().find("could not connect to server"), std::string::npos) << ErrFile();
+}
+
+TEST_F(RunFaults, ALastingFailureOfTheTransactionStopsAtOnceWithTheCloudAsBefore) {
+    const std::string before = Dump(dir.path());
+    int units = 0;
+    EXPECT_EQ(Run([&](int unit) {
+                  units = unit;
+                  if (unit == 3) throw DbError("The transaction was undone by the database", "SQLITE_FULL", 13);
+              }),
+              5);
+    EXPECT_EQ(units, 3);  // no second attempt
+    EXPECT_TRUE(Dump(dir.path()) == before) << "the cloud differs";
+}
+
+TEST_F(RunFaults, AStopSignalRollsTheCycleBackClearsTheMarkAndSaysSo) {
+    const std::string before = Dump(dir.path());
+    EXPECT_EQ(Run([](int unit) {
+                  if (unit == 2) StopSignal::Raise(SIGTERM);
+              }),
+              5);
+    EXPECT_TRUE(Dump(dir.path()) == before) << "the cloud differs";
+    EXPECT_NE(ErrFile().find("SIGTERM"), std::string::npos) << ErrFile();
+}
+
+TEST_F(RunFaults, ASecondRunOfTheSchoolWaitsForTheFirstThenGivesUp) {
+    EmbeddedWebDatabase other(dir.path());
+    other.SetDBName("cloud.sqlite");
+    ASSERT_TRUE(other.TryLockSchool(7));  // another run holds the school
+    const std::string before = Dump(dir.path());
+    EXPECT_EQ(Run([](int) {}), 4);
+    EXPECT_TRUE(ui.Said("Un'altra pubblicazione della scuola"));
+    EXPECT_TRUE(Dump(dir.path()) == before) << "the cloud differs";
+
+    // Released while the run waits: it goes on.
+    test::WriteFile(dir / "TVDataServer.ini",
+                    "[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=cloud.sqlite\nAttesaScuola=20\n");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        other.UnlockSchool(7);
+    });
+    EXPECT_EQ(Run([](int) {}), 1);
+    release.join();
+    EXPECT_TRUE(Dump(dir.path()) == Dump(clean.path())) << "the cloud differs";
+}
+
+TEST_F(RunFaults, ALocalDatabaseLockedForWritingStopsTheRunCleanly) {
+    const std::string before = Dump(dir.path());
+    SqliteConnection office(dir / "school.db");
+    office.ExecuteNative("BEGIN IMMEDIATE");  // the office program is writing
+    EXPECT_EQ(Run([](int) {}), 5);
+    office.ExecuteNative("ROLLBACK");
+    EXPECT_TRUE(Dump(dir.path()) == before) << "the cloud differs";
+    EXPECT_NE(ErrFile().find("locked"), std::string::npos) << ErrFile();
+}
+
+TEST_F(RunFaults, ARowTheCloudRefusesIsReportedByTableAndKeyAndTheRunEndsWithOmissions) {
+    SqliteConnection(dir / "cloud.sqlite")
+        .ExecuteScript("CREATE TRIGGER refuse_agency BEFORE INSERT ON t_Agenzie WHEN NEW.IDAgenzia = 2 "
+                       "BEGIN SELECT RAISE(ABORT, 'agency refused by the shop'); END;");
+    EXPECT_EQ(Run([](int) {}), 1);
+    const std::string err = ErrFile();
+    EXPECT_NE(err.find("Righe non pubblicate (1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("t_Agenzie"), std::string::npos) << err;
+    EXPECT_NE(err.find("agency refused by the shop"), std::string::npos) << err;
+    SqliteConnection cloud(dir / "cloud.sqlite");
+    EXPECT_EQ(cloud.QueryNative("SELECT count(*) AS n FROM t_Agenzie WHERE IDAgenzia = 1", true)["n"].toLong(), 1);
+}
+
+TEST_F(RunFaults, ALogFileThatCannotBeWrittenIsSaidAndSpoilsSuccess) {
+    std::filesystem::create_directory(dir / "SiteUpdate.txt");  // not writable as a file, even by root
+    testing::internal::CaptureStderr();
+    const int status = Run([](int) {}, {"I"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(err.find("SiteUpdate.txt"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace tw
