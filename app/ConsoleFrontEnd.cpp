@@ -63,6 +63,11 @@ public:
         EndLine();
         std::cerr << "tarveloweb: " << text << std::endl;
     }
+    void ShowSummary(const std::string& text) override {
+        if (silent_) return;
+        EndLine();
+        std::cout << text << std::flush;
+    }
 
 private:
     void Field(const char* label, const std::string& text, std::string& last) {

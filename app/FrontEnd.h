@@ -29,6 +29,12 @@ public:
     // Reports an error that stopped the run where the user of this front-end will see it
     // even when message boxes are off (the console prints it on standard error).
     virtual void ReportStop(const std::string& text) = 0;
+    // What a cycle did, table by table (several lines): the console prints it; the window
+    // keeps it for its final message.
+    virtual void ShowSummary(const std::string& /*text*/) {}
+    // True when the final message should carry the summaries (a window, where nothing else
+    // shows them).
+    virtual bool SummaryInFinalMessage() const { return false; }
 };
 
 // Prints the progress on one terminal line (repainted in place when standard output is a

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/CommandLine.h"
+#include "app/CycleSummary.h"
 #include "app/RunContext.h"
 #include "config/CConfigurazione.h"
 #include "localdb/CTarvelo.h"
@@ -298,6 +299,7 @@ void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t fi
     TestoErrori_.clear();
     NumeroErrori_ = 0;
     LockSchool(id);
+    const auto started = std::chrono::steady_clock::now();
     // The mark is committed on its own, so the shop sees it while the cycle runs.
     web.OccupaScuola(id);
     {
@@ -311,6 +313,9 @@ void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t fi
     for (const auto& line : report.refused) refused_.push_back(line);
     for (const auto& line : report.cut) cut_.push_back(line);
     reports_.push_back(report);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+    summaries_.push_back(CycleSummaryText(report, Ciclo_, codiceScuola_, spent.count()));
+    if (!context().flags.ModoSilenzioso) ui_.ShowSummary(summaries_.back());
 }
 
 void frmMain::PubblicaCiclo() {
@@ -427,16 +432,20 @@ void frmMain::Report() {
     // Rows the cloud or the program refused, and texts cut to their column: always on disk.
     const std::string omissioni = Section(kOmissions, refused_) + Section(kCuts, cut_);
     if (!ctx.flags.PubblicaTutto && ctx.flags.MostraMessaggi) {
+        // A window has no other place for the cycles' summaries.
+        std::string riepilogo;
+        if (ui_.SummaryInFinalMessage())
+            for (const auto& s : summaries_) riepilogo += "\r\n\r\n" + s;
         if (!errori.empty()) {
             ui_.MsgBox("ATTENZIONE !\r\nAggiornamento del corso nello Shop-On-Line fallito : Controllare i Periodi ed il "
-                       "listino del corso !",
+                       "listino del corso !" + riepilogo,
                        MsgIcon::Critical, "Attenzione !");
         } else if (!omissioni.empty()) {
             ui_.MsgBox("ATTENZIONE !\r\nAggiornamento Shop-On Line eseguito con omissioni : vedere SiteUpdateErr.txt" +
-                           omissioni,
+                           omissioni + riepilogo,
                        MsgIcon::Exclamation, "Attenzione !");
         } else {
-            ui_.MsgBox("Aggiornamento Shop-On Line eseguito con successo !", MsgIcon::Information, "OK !");
+            ui_.MsgBox("Aggiornamento Shop-On Line eseguito con successo !" + riepilogo, MsgIcon::Information, "OK !");
         }
         if (!omissioni.empty() && RemoveLogFile("SiteUpdateErr.txt"))
             WriteLogFile("SiteUpdateErr.txt", errori + omissioni + "\r\n");

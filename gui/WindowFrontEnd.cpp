@@ -96,6 +96,7 @@ public:
         if (collapsed_) return;
         std::cerr << "tarveloweb: " << text << std::endl;
     }
+    bool SummaryInFinalMessage() const override { return !collapsed_; }
 
 private:
     void ApplyPointer() {
