@@ -300,6 +300,11 @@ void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t fi
     NumeroErrori_ = 0;
     LockSchool(id);
     const auto started = std::chrono::steady_clock::now();
+    try {
+        web.UseCloudColumnWidths();
+    } catch (const DbError& e) {
+        throw TransactionLost{e.what(), true};
+    }
     // The mark is committed on its own, so the shop sees it while the cycle runs.
     web.OccupaScuola(id);
     {

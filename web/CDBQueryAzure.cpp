@@ -32,6 +32,20 @@ bool CDBQueryAzure::Initialize(std::unique_ptr<WebDatabase> component, const Web
     return true;
 }
 
+void CDBQueryAzure::UseCloudColumnWidths() {
+    if (!columnWidths_) {
+        try {
+            columnWidths_ = Web().ColumnWidths();
+        } catch (const DbError& e) {
+            // A catalogue the user may not read: texts are not cut, and a text too long for
+            // its column is refused and reported with its row. A lost link is the caller's.
+            if (IsTransientFailure(CloudDbms::Other, e.state(), e.native())) throw;
+            columnWidths_.emplace();
+        }
+    }
+    Web().UseColumnWidths(*columnWidths_);
+}
+
 void CDBQueryAzure::ForgetCycleReads() {
     courseIds_.reset();
     courseIdsSchool_.clear();

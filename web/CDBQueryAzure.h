@@ -49,6 +49,10 @@ public:
     // Reads that the course loop repeats (a course's cloud id) are answered from one query
     // per cycle; this forgets them, for a new cycle or a new attempt.
     void ForgetCycleReads();
+    // Texts longer than their cloud column are cut to it: the widths are read from the cloud's
+    // own catalogue once per run and handed to every component made since. Raises DbError
+    // when the link fails; a catalogue that cannot be read otherwise leaves texts uncut.
+    void UseCloudColumnWidths();
 
     // --- Session ---------------------------------------------------------------------
     // Id of the school's row found by its code; the first row's when several match; 0 when
@@ -137,6 +141,7 @@ private:
     std::unique_ptr<CloudWriter> web_;
     // Cloud id of each local course of the school `courseIdsSchool_` (first row of each).
     std::optional<std::map<int32_t, int32_t>> courseIds_;
+    std::optional<std::map<std::string, size_t>> columnWidths_;
     std::string courseIdsSchool_;
 };
 
