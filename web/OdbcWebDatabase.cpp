@@ -315,6 +315,12 @@ OdbcWebDatabase::Session& OdbcWebDatabase::Connect() {
     return *session_;
 }
 
+int OdbcWebDatabase::DriverTimeout(const Session& session) const {
+    // psqlODBC carries a query time-out as a SET before every statement, one more round trip
+    // each: there the watchdog alone bounds the call.
+    return session.dbms == CloudDbms::PostgreSQL ? 0 : timeoutSeconds_;
+}
+
 OdbcWebDatabase::Session& OdbcWebDatabase::Live() {
     if (transactionBroken_)
         throw DbError("The connection to the cloud database was lost during the transaction", "08003", 0);
@@ -325,7 +331,8 @@ template <typename Call>
 auto OdbcWebDatabase::OnLink(Call&& call) {
     Session& session = Live();
     ++roundTrips_;
-    session.watchdog.Arm(timeoutSeconds_ > 0 ? timeoutSeconds_ + kWatchdogGraceSeconds : 0);
+    const int grace = DriverTimeout(session) > 0 ? kWatchdogGraceSeconds : 0;
+    session.watchdog.Arm(timeoutSeconds_ > 0 ? timeoutSeconds_ + grace : 0);
     try {
         auto result = call(session);
         if (session.watchdog.Disarm()) throw DbError("The link to the cloud database was cut", "08S01", 0);
@@ -508,7 +515,7 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
 Recordset OdbcWebDatabase::Query(const std::string& sql) {
     return OnLink([&](Session& session) {
     bool noData = false;
-    Handle statement = Run(session.connection.get(), sql, password_, timeoutSeconds_, noData);
+    Handle statement = Run(session.connection.get(), sql, password_, DriverTimeout(session), noData);
     if (noData) return Recordset({}, {});
 
     SQLSMALLINT columns = 0;
@@ -545,7 +552,7 @@ Recordset OdbcWebDatabase::Query(const std::string& sql) {
 std::vector<long> OdbcWebDatabase::Execute(const std::string& sql) {
     return OnLink([&](Session& session) {
         bool noData = false;
-        Handle statement = Run(session.connection.get(), sql, password_, timeoutSeconds_, noData);
+        Handle statement = Run(session.connection.get(), sql, password_, DriverTimeout(session), noData);
         std::vector<long> counts;
         if (noData) {
             counts.push_back(0);

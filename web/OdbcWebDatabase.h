@@ -69,6 +69,8 @@ private:
     struct Session;  // environment and connection handles, kept out of this header
     Session& Connect();
     Session& Live();
+    // The time-out handed to the driver with each statement (0: none).
+    int DriverTimeout(const Session& session) const;
     Recordset Query(const std::string& sql);
     std::vector<long> Execute(const std::string& sql);
     // Runs `call` as a statement on the link: counted, bounded by the watchdog, and a link
