@@ -146,3 +146,55 @@ bool IsDatabaseFailure(CloudDbms dbms, const std::string& sqlState, long native)
 }
 
 }  // namespace tw
+
+namespace tw {
+
+std::string ColumnTypesSql(CloudDbms dbms) {
+    if (dbms != CloudDbms::PostgreSQL) return "";
+    return "SELECT table_name AS t, column_name AS c, udt_name AS y FROM information_schema.columns "
+           "WHERE table_schema = current_schema()";
+}
+
+std::string ArrayInsertSql(const std::string& table, const std::vector<std::string>& columns,
+                           const std::map<std::string, std::string>& types,
+                           const std::vector<std::vector<SqlValue>>& rows, size_t first, size_t count) {
+    const std::string key = Lower(table) + ".";
+    std::string sql = "INSERT INTO " + table + " (";
+    for (size_t c = 0; c < columns.size(); ++c) sql += (c ? "," : "") + columns[c];
+    sql += ") SELECT * FROM unnest(";
+    for (size_t c = 0; c < columns.size(); ++c) {
+        auto type = types.find(key + Lower(columns[c]));
+        if (type == types.end()) return "";
+        sql += c ? ",'{" : "'{";
+        for (size_t r = first; r < first + count; ++r) {
+            if (r > first) sql += ',';
+            const SqlValue& v = rows[r][c];
+            switch (v.kind) {
+                case SqlValue::Kind::Null: sql += "NULL"; break;
+                case SqlValue::Kind::Integer:
+                case SqlValue::Kind::Real: {
+                    // The number as written, without the blank some numbers carry.
+                    size_t b = v.raw.find_first_not_of(' '), e = v.raw.find_last_not_of(' ');
+                    sql += v.raw.substr(b, e - b + 1);
+                    break;
+                }
+                case SqlValue::Kind::Text:
+                    // An array element in double quotes, its quotes and backslashes escaped; the
+                    // whole array is a SQL literal, so apostrophes are doubled too.
+                    sql += '"';
+                    for (char ch : v.text) {
+                        if (ch == '"' || ch == '\\') sql += '\\';
+                        sql += ch;
+                        if (ch == '\'') sql += '\'';
+                    }
+                    sql += '"';
+                    break;
+                case SqlValue::Kind::Other: return "";
+            }
+        }
+        sql += "}'::" + type->second + "[]";
+    }
+    return sql + ")";
+}
+
+}  // namespace tw

@@ -10,7 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "web/SqlStatement.h"
 
 namespace tw {
 
@@ -48,6 +52,20 @@ bool SchoolLockGranted(CloudDbms dbms, double answer);
 // A query answering (table, column, width) for every text column of bounded width of the
 // database's own tables; empty for SQLite (its declared widths are read table by table).
 std::string ColumnWidthsSql(CloudDbms dbms);
+
+// A query answering (table, column, type name) for every column of the database's own tables,
+// where the server has a faster way for many rows than a VALUES list (PostgreSQL: the type
+// names of its arrays); empty elsewhere.
+std::string ColumnTypesSql(CloudDbms dbms);
+
+// PostgreSQL: the rows [first, first + count) as one INSERT ... SELECT FROM unnest() of one
+// typed array per column. The server reads each array element as COPY reads a field, several
+// times faster than it analyses the same values in a VALUES list, and gives the same values.
+// `types` maps "table.column" (lower case) to the column's type name. Empty when a column's
+// type is unknown or a value has no array form (the VALUES list is then used).
+std::string ArrayInsertSql(const std::string& table, const std::vector<std::string>& columns,
+                           const std::map<std::string, std::string>& types,
+                           const std::vector<std::vector<SqlValue>>& rows, size_t first, size_t count);
 
 // A failure that a new connection and a new attempt may cure: the link lost or reset, the
 // server restarting or failing over, a deadlock victim, a statement time-out, the documented

@@ -157,6 +157,8 @@ void CloudWriter::Flush() {
             UnitWrite w;
             w.head = &h.head;
             w.rows = &h.rows;
+            w.table = &h.table;
+            w.columns = &h.columns;
             w.first = first;
             w.count = std::min(kMaxRowsPerInsert, h.rows.size() - first);
             size_t bytes = h.head.size();

@@ -453,7 +453,7 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes)
     }
     // One round trip: the savepoint, the writes and its release in one batch.
     std::string batch = SavepointSql(dbms, kUnitSavepoint);
-    for (const UnitWrite& w : writes) batch += ";\n" + w.Sql();
+    for (const UnitWrite& w : writes) batch += ";\n" + WriteSql(dbms, w);
     if (!release.empty()) batch += ";\n" + release;
     std::vector<long> results;
     try {
@@ -466,6 +466,25 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes)
     if (results.size() > writes.size()) results.erase(results.begin());
     results.resize(writes.size(), 0);
     return results;
+}
+
+std::string OdbcWebDatabase::WriteSql(CloudDbms dbms, const UnitWrite& write) {
+    if (!write.head || !write.table || !write.columns) return write.Sql();
+    const std::string typesSql = ColumnTypesSql(dbms);
+    if (typesSql.empty()) return write.Sql();
+    if (!columnTypes_) {
+        std::map<std::string, std::string> types;
+        Recordset rs = Query(typesSql);
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+                std::string key = rs["t"].toText() + "." + rs["c"].toText();
+                for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                types[key] = rs["y"].toText();
+            }
+        columnTypes_ = std::move(types);
+    }
+    std::string sql = ArrayInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count);
+    return sql.empty() ? write.Sql() : sql;
 }
 
 bool OdbcWebDatabase::TryLockSchool(int32_t idScuola) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,12 +81,16 @@ private:
     void ForgetBrokenConnection(const DbError& error);
     void Change(std::string& setting, const std::string& value);
     std::vector<long> RunUnit(const std::vector<UnitWrite>& writes);
+    // The text that sends a write: the server's fastest form for rows where it has one.
+    std::string WriteSql(CloudDbms dbms, const UnitWrite& write);
 
     std::string driver_, options_, server_, database_, user_, password_;
     int timeoutSeconds_ = 0;
     long roundTrips_ = 0;
     bool inTransaction_ = false;
     bool transactionBroken_ = false;
+    // Type names of the cloud's columns ("table.column" in lower case), read once.
+    std::optional<std::map<std::string, std::string>> columnTypes_;
     std::unique_ptr<Session> session_;
 };
 

@@ -34,6 +34,9 @@ struct UnitWrite {
     const std::vector<std::vector<SqlValue>>* rows = nullptr;
     size_t first = 0, count = 0;
     const std::string* text = nullptr;
+    // The INSERT's table and columns as written (for a server that takes rows another way).
+    const std::string* table = nullptr;
+    const std::vector<std::string>* columns = nullptr;
 
     std::string Sql() const { return head ? InsertRowsText(*head, *rows, first, count) : *text; }
 };

@@ -2,6 +2,8 @@
 // and values, what is left as text, and cutting texts to a column's width.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "web/CloudDialect.h"
 #include "web/SqlStatement.h"
 
@@ -92,6 +94,21 @@ TEST(SqlStatement, TextsAreCutByCharactersNeverInsideOneOrInsideAnEntity) {
         EXPECT_LE(CharacterCount(CutToWidth(c.text, c.width)), c.width);
     }
     EXPECT_EQ(TextValue("dell'Orso").raw, "'dell''Orso'");
+}
+
+TEST(CloudDialect, ManyRowsForPostgresTravelAsTypedArrays) {
+    auto a = ParseInsert("INSERT INTO t_X (n,d,s) VALUES ( 5,40.95,'it''s \"q\" \\')");
+    auto b = ParseInsert("INSERT INTO t_X (n,d,s) VALUES (-3,NULL,'')");
+    ASSERT_TRUE(a && b);
+    const std::map<std::string, std::string> types = {{"t_x.n", "int4"}, {"t_x.d", "float8"}, {"t_x.s", "varchar"}};
+    EXPECT_EQ(ArrayInsertSql(a->table, a->columns, types, {a->values, b->values}, 0, 2),
+              "INSERT INTO t_X (n,d,s) SELECT * FROM unnest('{5,-3}'::int4[],'{40.95,NULL}'::float8[],"
+              "'{\"it''s \\\"q\\\" \\\\\",\"\"}'::varchar[])");
+    // A column of unknown type, or a value with no array form: the VALUES list is kept.
+    EXPECT_EQ(ArrayInsertSql(a->table, a->columns, {{"t_x.n", "int4"}}, {a->values}, 0, 1), "");
+    auto other = ParseInsert("INSERT INTO t_X (n,d,s) VALUES (1,2,Now())");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(ArrayInsertSql(other->table, other->columns, types, {other->values}, 0, 1), "");
 }
 
 TEST(CloudDialect, PassingFailuresAreToldFromLastingOnes) {
