@@ -195,7 +195,7 @@ void frmMain::Form_Activate() {
     } catch (const StopRequested& stop) {
         StopOnError(kStoppedBySignal + SignalName(stop.signal), 5, false);
     } catch (const CloudGone& gone) {
-        StopOnError(gone.reason, gone.status);
+        StopOnError(gone.reason, gone.status, false);
     } catch (const TransactionLost& lost) {
         StopOnError(lost.reason);
     } catch (const Error& e) {

@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/SqliteConnection.h"
 #include "platform/StopSignal.h"
+#include "tests/support/ForwardingWebDatabase.h"
 #include "tests/support/TestSupport.h"
 #include "web/EmbeddedWebDatabase.h"
 #include "web/WebDatabase.h"
@@ -47,32 +48,17 @@ public:
 };
 
 // The real component, with `fault` called before each unit of writes it is handed (1, 2, ...).
-class FaultyWebDatabase : public WebDatabase {
+class FaultyWebDatabase : public test::ForwardingWebDatabase {
 public:
     using Fault = std::function<void(int unit)>;
-    FaultyWebDatabase(std::unique_ptr<WebDatabase> inner, Fault fault) : inner_(std::move(inner)), fault_(std::move(fault)) {}
-    void SetServerName(const std::string& v) override { inner_->SetServerName(v); }
-    void SetDBName(const std::string& v) override { inner_->SetDBName(v); }
-    void SetUserName(const std::string& v) override { inner_->SetUserName(v); }
-    void SetPassword(const std::string& v) override { inner_->SetPassword(v); }
-    Recordset GetRecordset(const std::string& sql) override { return inner_->GetRecordset(sql); }
-    CommandResult ExecuteCommand(const std::string& sql) override { return inner_->ExecuteCommand(sql); }
-    CloudDbms Dbms() override { return inner_->Dbms(); }
-    void BeginTransaction() override { inner_->BeginTransaction(); }
-    void CommitTransaction() override { inner_->CommitTransaction(); }
-    void RollbackTransaction() override { inner_->RollbackTransaction(); }
-    bool TransactionAlive() override { return inner_->TransactionAlive(); }
+    FaultyWebDatabase(std::unique_ptr<WebDatabase> inner, Fault fault)
+        : ForwardingWebDatabase(std::move(inner)), fault_(std::move(fault)) {}
     std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override {
         fault_(++units_);
-        return inner_->ExecuteUnit(writes);
+        return ForwardingWebDatabase::ExecuteUnit(writes);
     }
-    bool TryLockSchool(int32_t id) override { return inner_->TryLockSchool(id); }
-    void UnlockSchool(int32_t id) override { inner_->UnlockSchool(id); }
-    void SetStatementTimeout(int s) override { inner_->SetStatementTimeout(s); }
-    void Disconnect() override { inner_->Disconnect(); }
 
 private:
-    std::unique_ptr<WebDatabase> inner_;
     Fault fault_;
     int units_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ForwardingWebDatabase.h"
 #include "tests/support/TestSupport.h"
 #include "web/WebDatabase.h"
 #include "web/WebDatabaseSettings.h"
@@ -58,43 +59,26 @@ private:
     std::unique_ptr<WebDatabase> owner_;  // PostgreSQL: the connection that made the schema
 };
 
-// A component that hands every call to another and keeps the text of each statement sent,
-// to look at statements exactly as they were written.
-class RecordingWebDatabase : public WebDatabase {
+// Keeps the text of each statement sent (and of each write of a unit), to look at statements
+// exactly as they were written.
+class RecordingWebDatabase : public ForwardingWebDatabase {
 public:
     RecordingWebDatabase(std::unique_ptr<WebDatabase> inner, std::vector<std::string>& log)
-        : inner_(std::move(inner)), log_(log) {}
-    void SetServerName(const std::string& v) override { inner_->SetServerName(v); }
-    void SetDBName(const std::string& v) override { inner_->SetDBName(v); }
-    void SetUserName(const std::string& v) override { inner_->SetUserName(v); }
-    void SetPassword(const std::string& v) override { inner_->SetPassword(v); }
+        : ForwardingWebDatabase(std::move(inner)), log_(log) {}
     Recordset GetRecordset(const std::string& sql) override {
         log_.push_back(sql);
-        return inner_->GetRecordset(sql);
+        return ForwardingWebDatabase::GetRecordset(sql);
     }
     CommandResult ExecuteCommand(const std::string& sql) override {
         log_.push_back(sql);
-        return inner_->ExecuteCommand(sql);
+        return ForwardingWebDatabase::ExecuteCommand(sql);
     }
-    // The cycle's operations go to the real component; each write of a unit is logged.
-    CloudDbms Dbms() override { return inner_->Dbms(); }
-    void BeginTransaction() override { inner_->BeginTransaction(); }
-    void CommitTransaction() override { inner_->CommitTransaction(); }
-    void RollbackTransaction() override { inner_->RollbackTransaction(); }
-    bool TransactionAlive() override { return inner_->TransactionAlive(); }
     std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override {
         for (const UnitWrite& w : writes) log_.push_back(w.Sql());
-        return inner_->ExecuteUnit(writes);
+        return ForwardingWebDatabase::ExecuteUnit(writes);
     }
-    bool TryLockSchool(int32_t id) override { return inner_->TryLockSchool(id); }
-    void UnlockSchool(int32_t id) override { inner_->UnlockSchool(id); }
-    std::map<std::string, size_t> ColumnWidths() override { return inner_->ColumnWidths(); }
-    void SetStatementTimeout(int seconds) override { inner_->SetStatementTimeout(seconds); }
-    void Disconnect() override { inner_->Disconnect(); }
-    long RoundTrips() const override { return inner_->RoundTrips(); }
 
 private:
-    std::unique_ptr<WebDatabase> inner_;
     std::vector<std::string>& log_;
 };
 

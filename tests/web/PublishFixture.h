@@ -34,29 +34,24 @@ public:
 
 // Hands every call to another component; a statement for which `refuse` answers true fails
 // as the cloud database would refuse it.
-class RefusingWebDatabase : public WebDatabase {
+class RefusingWebDatabase : public ForwardingWebDatabase {
 public:
     using Rule = std::function<bool(const std::string&)>;
     RefusingWebDatabase(std::unique_ptr<WebDatabase> inner, const Rule& refuse)
-        : inner_(std::move(inner)), refuse_(refuse) {}
-    void SetServerName(const std::string& v) override { inner_->SetServerName(v); }
-    void SetDBName(const std::string& v) override { inner_->SetDBName(v); }
-    void SetUserName(const std::string& v) override { inner_->SetUserName(v); }
-    void SetPassword(const std::string& v) override { inner_->SetPassword(v); }
+        : ForwardingWebDatabase(std::move(inner)), refuse_(refuse) {}
     Recordset GetRecordset(const std::string& sql) override {
         Check(sql);
-        return inner_->GetRecordset(sql);
+        return ForwardingWebDatabase::GetRecordset(sql);
     }
     CommandResult ExecuteCommand(const std::string& sql) override {
         Check(sql);
-        return inner_->ExecuteCommand(sql);
+        return ForwardingWebDatabase::ExecuteCommand(sql);
     }
 
 private:
     void Check(const std::string& sql) {
         if (refuse_ && refuse_(sql)) throw DbError("statement refused by the test", "42000", 0);
     }
-    std::unique_ptr<WebDatabase> inner_;
     const Rule& refuse_;
 };
 
