@@ -352,11 +352,14 @@ void frmMain::PubblicaCiclo() {
             web.Web().UnlockSchool(id);
             web.Web().Disconnect();
             if (!lost.transient) throw;
-            const auto spent = std::chrono::steady_clock::now() - start;
-            if (spent + std::chrono::seconds(pause) > std::chrono::seconds(budget))
-                throw CloudGone{std::string(kNoServer) + "\r" + lost.reason, 3};
-            Progress(kRetrying + std::to_string(pause) + " s: " + lost.reason);
-            Pause(pause);
+            // The last attempt comes when the budget ends, not a pause before it: a link back
+            // by then is still used.
+            const auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+            const int left = budget - static_cast<int>(spent.count());
+            if (left <= 0) throw CloudGone{std::string(kNoServer) + "\r" + lost.reason, 3};
+            const int wait = std::min(pause, left);
+            Progress(kRetrying + std::to_string(wait) + " s: " + lost.reason);
+            Pause(wait);
             pause = std::min(pause * 2, kLongestPauseSeconds);
             ProgressWithTime("Inizio procedura creazione spazio WEB ");
         }
