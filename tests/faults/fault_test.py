@@ -376,7 +376,7 @@ class FaultTests(unittest.TestCase):
     def setUp(self):
         self.procs = Processes()
         self.clouds = []
-        self.private_server = None
+        self.private_dir = None  # a server of the case's own, stopped at the end
         self.work = tempfile.mkdtemp(prefix="tw-fault.")
         os.chmod(self.work, 0o755)
         self.settings = dict(SETTINGS)
@@ -394,8 +394,8 @@ class FaultTests(unittest.TestCase):
         self.procs.kill_all()
         for cloud in self.clouds:
             cloud.drop()
-        if self.private_server is not None:
-            subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "stop", self.private_server.data_dir],
+        if self.private_dir is not None:
+            subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "stop", self.private_dir],
                            timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if os.environ.get("TW_FAULT_KEEP"):
             print("work folder kept: " + self.work)
@@ -404,13 +404,12 @@ class FaultTests(unittest.TestCase):
 
     def server(self, own=False):
         if own:
-            data_dir = os.path.join(self.work, "pg")
-            odbc = subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "start", data_dir],
+            self.private_dir = os.path.join(self.work, "pg")
+            odbc = subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "start", self.private_dir],
                                   capture_output=True, text=True, timeout=120)
             if odbc.returncode != 0:
                 raise RuntimeError("could not start a PostgreSQL server: " + odbc.stderr)
-            self.private_server = PgServer(odbc.stdout.strip(), data_dir)
-            return self.private_server
+            return PgServer(odbc.stdout.strip(), self.private_dir)
         odbc = os.environ.get("TW_PG_ODBC")
         if not odbc:
             raise RuntimeError("TW_PG_ODBC is not set: run the tests with scripts/test, which starts a PostgreSQL server")
@@ -464,7 +463,7 @@ class FaultTests(unittest.TestCase):
         return cloud
 
     def copy_cloud(self, cloud, name):
-        copy = cloud.copy("%s_%d" % (name, os.getpid()) if cloud.engine == "postgres" else name)
+        copy = cloud.copy("twf_%s_%d" % (name, os.getpid()) if cloud.engine == "postgres" else name)
         self.clouds.append(copy)
         return copy
 
