@@ -58,8 +58,9 @@ SETTINGS = {"TimeoutComando": 3, "TempoRiprova": 20, "AttesaScuola": 10, "Attesa
 MID_RUN = 0.5
 # Seconds a run may last before the test gives up on it (and kills it).
 RUN_LIMIT = 120
-# The silent link lasts longer than a statement may take, shorter than the retry budget.
-HOLD_SECONDS = 8
+# The silent link lasts well past TimeoutComando (and a few seconds of grace for the server
+# to cancel the statement itself) and less than TempoRiprova.
+HOLD_SECONDS = 15
 # A signal's stop named in SiteUpdateErr.txt; the second run of a school saying that it waits.
 STOP_NAMED = re.compile(r"\bSIG(TERM|INT)\b|segnale|signal", re.I)
 WAITS_SAID = re.compile(r"attend|attesa|aspett|wait", re.I)
