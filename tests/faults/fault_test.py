@@ -151,13 +151,17 @@ class Run:
             os.kill(self.proc.pid, signal.SIGKILL)
             self.proc.wait(10)
             self.ended = time.monotonic()
-            for r in self.readers:
-                r.join(5)
+            self._close()
             return None
         self.ended = self.ended or time.monotonic()
+        self._close()
+        return self.proc.returncode
+
+    def _close(self):
         for r in self.readers:
             r.join(5)
-        return self.proc.returncode
+        self.proc.stdout.close()
+        self.proc.stderr.close()
 
     def stdout(self):
         with self.lock:
