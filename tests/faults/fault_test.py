@@ -58,8 +58,8 @@ SETTINGS = {"TimeoutComando": 3, "TempoRiprova": 20, "AttesaScuola": 10, "Attesa
 MID_RUN = 0.5
 # Seconds a run may last before the test gives up on it (and kills it).
 RUN_LIMIT = 120
-# The silent link lasts well past TimeoutComando (and a few seconds of grace for the server
-# to cancel the statement itself) and less than TempoRiprova.
+# The silent link lasts well past TimeoutComando (and a few seconds of grace, should the
+# program give the server time to cancel the statement itself); its case retries for 60 s.
 HOLD_SECONDS = 15
 # A signal's stop named in SiteUpdateErr.txt; the second run of a school saying that it waits.
 STOP_NAMED = re.compile(r"\bSIG(TERM|INT)\b|segnale|signal", re.I)
@@ -162,6 +162,11 @@ class Run:
             r.join(5)
         self.proc.stdout.close()
         self.proc.stderr.close()
+        # Kept beside the run's files for a look after the case (TW_FAULT_KEEP).
+        stamp = "%d" % self.proc.pid
+        for name, text in (("out", self.stdout()), ("err", self.stderr())):
+            with open(os.path.join(self.folder, "run-%s.%s.txt" % (stamp, name)), "w") as f:
+                f.write(text + "\n")
 
     def stdout(self):
         with self.lock:
@@ -612,6 +617,8 @@ class FaultTests(unittest.TestCase):
         self.assert_published(run, status)
 
     def silent_link(self, engine):
+        # The budget outlasts the silence by far, whatever the pauses between the attempts.
+        self.settings["TempoRiprova"] = 60
         self.prepare(engine)
         run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
         forwarder.command("at", self.mid_run(), "hold", HOLD_SECONDS)
