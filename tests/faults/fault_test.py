@@ -1,0 +1,811 @@
+#!/usr/bin/env python3
+"""End-to-end fault tests of tarveloweb: the program publishes a small demo school into the
+embedded cloud file or into PostgreSQL through a loopback forwarder (tests/tools), and a fault
+is injected mid-run: the link cut for good, a short break, a server restart, a silent link,
+SIGTERM and SIGINT, the same school published twice at once, a write-locked local database,
+a text longer than its cloud column, a row the cloud refuses.
+
+Every case works in a folder and a cloud database of its own (PostgreSQL: a database per case
+on the server of TW_PG_ODBC, which scripts/test starts; the server restart case starts a
+server of its own so that the restart disturbs nobody). The flow of a case:
+  1. the demo school (one identity, so a run is one cycle) is published cleanly: the shop's
+     previous catalogue; the round trips of that run set the moment of the fault;
+  2. the local data change (course titles, agency names) so that a run that does nothing
+     cannot pass for a complete one;
+  3. "before" is an exact dump of the cloud; the reference is a copy of that cloud published
+     cleanly from a copy of the changed local database;
+  4. the run under fault, then its exit status, its files and the cloud are checked.
+"Cloud as before" compares every column of every row; "cloud equal to a clean run" compares
+the normalised dumps of tests/tools/cloud_dump.py (identity columns dropped, references to
+identity rows by content). A line "OUTCOME ..." says what the run did, pass or fail.
+
+  fault_test.py --program PATH [unittest arguments, e.g. FaultTests.test_link_cut_postgres]
+
+Every process started is bounded in time, dies with this script (PR_SET_PDEATHSIG) and is
+killed by its pid when a case ends; the whole case has a deadline (TW_FAULT_DEADLINE, s).
+"""
+
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import sqlite3
+from contextlib import closing
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TOOLS = os.path.join(SOURCE, "tests", "tools")
+sys.path.insert(0, TOOLS)
+import cloud_dump  # noqa: E402
+import tcp_forwarder  # noqa: E402
+
+PROGRAM = None  # --program
+
+# The demo school of every case: courses, agencies, season days (scripts/demo's options).
+SCHOOL = (8, 3, 21)
+# Latency of the forwarder during a faulted run: 10 ms each way, a 20 ms round trip.
+DELAY_MS = 10
+# The program's settings, small so that the cases end quickly.
+SETTINGS = {"TimeoutComando": 3, "TempoRiprova": 20, "AttesaScuola": 10, "AttesaBlocco": 2}
+# Fraction of a clean run's round trips after which a mid-run fault fires.
+MID_RUN = 0.5
+# Seconds a run may last before the test gives up on it (and kills it).
+RUN_LIMIT = 120
+# The silent link lasts well past TimeoutComando (and a few seconds of grace, should the
+# program give the server time to cancel the statement itself); its case retries for 60 s.
+HOLD_SECONDS = 15
+# A signal's stop named in SiteUpdateErr.txt; the second run of a school saying that it waits.
+STOP_NAMED = re.compile(r"\bSIG(TERM|INT)\b|segnale|signal", re.I)
+WAITS_SAID = re.compile(r"attend|attesa|aspett|wait", re.I)
+# An agency name of 312 characters, cut by the cloud's VARCHAR(255) of t_Agenzie.Descrizione.
+# Characters beyond ASCII sit on both sides of the cut: it must count characters, not bytes.
+LONG_NAME = ("Agenzia Viaggi Neve Blu – Sant'Anna di Valbianca, "
+             + "".join("àèìòù€ß"[i % 7] for i in range(203)) + "€" + "🏂" + "ç" * 56)
+CLOUD_WIDTH = 255
+LONG_AGENCY = 3
+
+
+_prctl = ctypes.CDLL(None, use_errno=True).prctl  # looked up before any fork
+
+
+def die_with_parent():
+    """In the child: SIGKILL when the test process dies, whatever killed it."""
+    _prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    os.setpgid(0, 0)  # no terminal signal reaches it: only the ones the test sends
+
+
+class Deadline(Exception):
+    pass
+
+
+class Processes:
+    """Every process a case starts; all killed by pid when the case ends."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, cmd, **kw):
+        proc = subprocess.Popen(cmd, preexec_fn=die_with_parent, **kw)
+        self.started.append(proc)
+        return proc
+
+    def kill_all(self):
+        for proc in reversed(self.started):
+            if proc.poll() is None:
+                try:
+                    os.kill(proc.pid, signal.SIGCONT)
+                    os.kill(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+
+
+def describe_status(code):
+    if code is None:
+        return "no end within %d s (killed)" % RUN_LIMIT
+    if code < 0:
+        return "killed by %s" % signal.Signals(-code).name
+    return "exit %d" % code
+
+
+class Run:
+    """One run of the program, its output read as it comes."""
+
+    def __init__(self, procs, folder, env, args=()):
+        self.folder = folder
+        self.out, self.err = [], []
+        self.lock = threading.Lock()
+        self.started = time.monotonic()
+        self.ended = None
+        self.proc = procs.start([os.path.join(folder, "tarveloweb"), *args], cwd=folder, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.out), daemon=True),
+                        threading.Thread(target=self._read, args=(self.proc.stderr, self.err), daemon=True)]
+        for r in self.readers:
+            r.start()
+
+    def _read(self, stream, into):
+        for raw in iter(stream.readline, b""):
+            with self.lock:
+                into.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, limit=RUN_LIMIT):
+        """The exit status; a run past its limit is killed and reported as still running (None)."""
+        try:
+            self.proc.wait(max(0.1, limit - (time.monotonic() - self.started)))
+        except subprocess.TimeoutExpired:
+            os.kill(self.proc.pid, signal.SIGCONT)
+            os.kill(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(10)
+            self.ended = time.monotonic()
+            self._close()
+            return None
+        self.ended = self.ended or time.monotonic()
+        self._close()
+        return self.proc.returncode
+
+    def _close(self):
+        for r in self.readers:
+            r.join(5)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        # Kept beside the run's files for a look after the case (TW_FAULT_KEEP).
+        stamp = "%d" % self.proc.pid
+        for name, text in (("out", self.stdout()), ("err", self.stderr())):
+            with open(os.path.join(self.folder, "run-%s.%s.txt" % (stamp, name)), "w") as f:
+                f.write(text + "\n")
+
+    def stdout(self):
+        with self.lock:
+            return "\n".join(self.out)
+
+    def stderr(self):
+        with self.lock:
+            return "\n".join(self.err)
+
+    def wait_for_output(self, pattern, limit):
+        """True once a line of stdout or stderr matches; False when the run ends first or time runs out."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            with self.lock:
+                if any(pattern.search(line) for line in self.out + self.err):
+                    return True
+            if not self.running():
+                return False
+            time.sleep(0.005)
+        return False
+
+
+class Forwarder:
+    """tcp_forwarder.py in front of a PostgreSQL port."""
+
+    def __init__(self, procs, folder, target, delay_ms=0, max_seconds=600):
+        os.makedirs(folder, exist_ok=True)
+        self.control = os.path.join(folder, "control")
+        self.stats_file = os.path.join(folder, "stats.json")
+        ready = os.path.join(folder, "ready")
+        self.proc = procs.start([sys.executable, os.path.join(TOOLS, "tcp_forwarder.py"), "--target", str(target),
+                                 "--delay-ms", str(delay_ms), "--max-seconds", str(max_seconds),
+                                 "--control", self.control, "--stats", self.stats_file, "--ready", ready])
+        end = time.monotonic() + 20
+        while not os.path.exists(ready):
+            if self.proc.poll() is not None or time.monotonic() > end:
+                raise RuntimeError("the forwarder did not start")
+            time.sleep(0.01)
+        with open(ready) as f:
+            self.port = int(f.read().split()[1])
+
+    def command(self, *words):
+        answer = tcp_forwarder.send(self.control, [str(w) for w in words])
+        if not answer.startswith("ok"):
+            raise RuntimeError("forwarder refused %s: %s" % (words, answer))
+        return answer
+
+    def stats(self):
+        return json.loads(self.command("stats")[3:])
+
+    def round_trips(self):
+        return self.stats()["round_trips"]
+
+    def wait_round_trips(self, count, run):
+        """Polls until the forwarder has seen `count` round trips; False if the run ended first."""
+        while run.running():
+            if self.round_trips() >= count:
+                return True
+            time.sleep(0.005)
+        return False
+
+    def stop(self):
+        """Ends the forwarder; returns its final stats."""
+        if self.proc.poll() is None:
+            os.kill(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(10)
+        with open(self.stats_file) as f:
+            return json.load(f)
+
+
+def pg_bin():
+    found = sorted((d for d in os.listdir("/usr/lib/postgresql") if d.isdigit()), key=int)
+    if not found:
+        raise RuntimeError("PostgreSQL server binaries not found (package postgresql)")
+    return os.path.join("/usr/lib/postgresql", found[-1], "bin")
+
+
+def parse_odbc(text):
+    pairs = {}
+    for part in text.split(";"):
+        if "=" in part:
+            key, value = part.split("=", 1)
+            pairs[key.strip().upper()] = value.strip().strip("{}")
+    return pairs
+
+
+class PgServer(cloud_dump.PgServer):
+    def __init__(self, odbc, data_dir=None):
+        p = parse_odbc(odbc)
+        super().__init__(p["SERVER"], p["PORT"], p["UID"], p["PWD"], psql=os.path.join(pg_bin(), "psql"))
+        self.driver = p.get("DRIVER", "PostgreSQL Unicode")
+        self.admin_db = p["DATABASE"]
+        self.data_dir = data_dir  # a server of the case's own: can be restarted
+
+    def restart(self):
+        as_pg = ["runuser", "-u", "postgres", "--"] if os.getuid() == 0 else []
+        subprocess.run(as_pg + [os.path.join(pg_bin(), "pg_ctl"), "-D", os.path.join(self.data_dir, "data"), "-l",
+                                os.path.join(self.data_dir, "log"), "-m", "fast", "-w", "-t", "60", "restart"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
+
+
+class EmbeddedCloud:
+    engine = "embedded"
+
+    def __init__(self, path):
+        self.path = path
+
+    @classmethod
+    def create(cls, path):
+        script = read(os.path.join(SOURCE, "schema", "cloud.sqlite.sql")) + read(
+            os.path.join(SOURCE, "schema", "demo_cloud.sql"))
+        subprocess.run(["sqlite3", "-bail", path], input=script, text=True, check=True, timeout=60)
+        return cls(path)
+
+    def copy(self, name):
+        target = os.path.join(os.path.dirname(self.path), name + ".sqlite")
+        shutil.copyfile(self.path, target)
+        return EmbeddedCloud(target)
+
+    def ini(self, port=None):
+        return ["Nome=" + self.path]
+
+    def target(self):
+        return None
+
+    def dump(self):
+        return cloud_dump.dump_sqlite(self.path)
+
+    def execute(self, sql):
+        with closing(sqlite3.connect(self.path, timeout=30)) as db, db:
+            db.executescript(sql)
+
+    def mark(self):
+        with closing(sqlite3.connect(self.path, timeout=30)) as db, db:  # read-write: a hot journal is rolled back
+            row = db.execute("SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = 'DEMO'").fetchone()
+        return None if row is None else str(row[0])
+
+    def drop(self):
+        pass
+
+
+class PgCloud:
+    engine = "postgres"
+
+    def __init__(self, server, name):
+        self.server, self.name = server, name
+
+    @classmethod
+    def create(cls, server, name):
+        server.psql(server.admin_db, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+        server.psql(server.admin_db, "CREATE DATABASE %s" % name)
+        cloud = cls(server, name)
+        for script in ("cloud.postgres.sql", "demo_cloud.sql"):
+            server.psql(name, file=os.path.join(SOURCE, "schema", script))
+        return cloud
+
+    def copy(self, name):
+        self.server.psql(self.server.admin_db, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+        end = time.monotonic() + 15
+        while True:  # the backend of a run that just ended may still be leaving the template
+            try:
+                self.server.psql(self.server.admin_db, "CREATE DATABASE %s TEMPLATE %s" % (name, self.name))
+                break
+            except RuntimeError as e:
+                if "being accessed by other users" not in str(e) or time.monotonic() > end:
+                    raise
+                time.sleep(0.2)
+        return PgCloud(self.server, name)
+
+    def ini(self, port):
+        return ["Nome=" + self.name, "Server=127.0.0.1", "Driver=" + self.server.driver,
+                "Utente=" + self.server.user, "Opzioni=Port=%d;CommLog=0;Debug=0" % port]
+
+    def target(self):
+        return self.server.port
+
+    def dump(self):
+        return cloud_dump.dump_pg(self.server, self.name)
+
+    def execute(self, sql):
+        self.server.psql(self.name, sql)
+
+    def mark(self):
+        return self.server.psql(self.name, "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = 'DEMO'").strip()
+
+    def drop(self):
+        try:
+            self.server.psql(self.server.admin_db, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.name)
+        except (RuntimeError, subprocess.TimeoutExpired):
+            pass  # the server is gone: nothing left to clean
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def read_if_there(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def short(text, width=300):
+    if text is None:
+        return "(no file)"
+    text = " ".join(text.split())
+    return repr(text if len(text) <= width else text[:width] + "...")
+
+
+class FaultTests(unittest.TestCase):
+    """The cases; each test_<case>_<engine> is one ctest test."""
+
+    # -- set-up and tear-down -------------------------------------------------------------------
+    def setUp(self):
+        self.procs = Processes()
+        self.clouds = []
+        self.private_dir = None  # a server of the case's own, stopped at the end
+        self.work = tempfile.mkdtemp(prefix="tw-fault.")
+        os.chmod(self.work, 0o755)
+        self.settings = dict(SETTINGS)
+        deadline = int(os.environ.get("TW_FAULT_DEADLINE", "280"))
+
+        def expire(*_):
+            raise Deadline("the case did not end within %d s" % deadline)
+
+        signal.signal(signal.SIGALRM, expire)
+        signal.signal(signal.SIGTERM, expire)
+        signal.alarm(deadline)
+
+    def tearDown(self):
+        signal.alarm(0)
+        self.procs.kill_all()
+        for cloud in self.clouds:
+            cloud.drop()
+        if self.private_dir is not None:
+            subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "stop", self.private_dir],
+                           timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if os.environ.get("TW_FAULT_KEEP"):
+            print("work folder kept: " + self.work)
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def server(self, own=False):
+        if own:
+            self.private_dir = os.path.join(self.work, "pg")
+            odbc = subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "start", self.private_dir],
+                                  capture_output=True, text=True, timeout=120)
+            if odbc.returncode != 0:
+                raise RuntimeError("could not start a PostgreSQL server: " + odbc.stderr)
+            return PgServer(odbc.stdout.strip(), self.private_dir)
+        odbc = os.environ.get("TW_PG_ODBC")
+        if not odbc:
+            raise RuntimeError("TW_PG_ODBC is not set: run the tests with scripts/test, which starts a PostgreSQL server")
+        return PgServer(odbc)
+
+    # -- the school and its cloud -------------------------------------------------------------
+    def make_folder(self, name, school_from=None):
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder)
+        shutil.copy2(PROGRAM, os.path.join(folder, "tarveloweb"))
+        if school_from:
+            shutil.copyfile(os.path.join(school_from, "school.db"), os.path.join(folder, "school.db"))
+        return folder
+
+    def make_school(self, folder):
+        """The demo school as scripts/demo makes it, with one identity (no ski club)."""
+        courses, agencies, days = SCHOOL
+        script = (read(os.path.join(SOURCE, "schema", "local.sql"))
+                  + "CREATE TEMP TABLE demo_size (courses, agencies, season_days);\n"
+                  + "INSERT INTO demo_size VALUES (%d, %d, %d);\n" % (courses, agencies, days)
+                  + read(os.path.join(SOURCE, "schema", "demo.sql"))
+                  + "UPDATE Master4 SET codiceScuolaAlt = NULL;\n")
+        subprocess.run(["sqlite3", "-bail", os.path.join(folder, "school.db")], input=script, text=True,
+                       check=True, timeout=60)
+
+    def local(self, folder, sql):
+        with closing(sqlite3.connect(os.path.join(folder, "school.db"), timeout=30)) as db, db:
+            db.executescript(sql)
+
+    def write_ini(self, folder, cloud, port=None):
+        lines = ["[DataBase]", "Nome=school.db", "AttesaBlocco=%s" % self.settings["AttesaBlocco"], "",
+                 "[TarveloWeb]"] + cloud.ini(port)
+        lines += ["%s=%s" % (k, self.settings[k]) for k in ("TimeoutComando", "TempoRiprova", "AttesaScuola")]
+        with open(os.path.join(folder, "TVDataServer.ini"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def env(self, cloud):
+        env = dict(os.environ)
+        env["TARVELOWEB_UI"] = "console"
+        env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+        if cloud.engine == "postgres":
+            env["TARVELOWEB_PASSWORD"] = cloud.server.password
+        return env
+
+    def new_cloud(self, engine, name, server=None):
+        if engine == "embedded":
+            cloud = EmbeddedCloud.create(os.path.join(self.work, name + ".sqlite"))
+        else:
+            cloud = PgCloud.create(server, "twf_%s_%d" % (name, os.getpid()))
+        self.clouds.append(cloud)
+        return cloud
+
+    def copy_cloud(self, cloud, name):
+        copy = cloud.copy("twf_%s_%d" % (name, os.getpid()) if cloud.engine == "postgres" else name)
+        self.clouds.append(copy)
+        return copy
+
+    def start_run(self, folder, cloud, delay_ms=0, name="run"):
+        """Starts the program on `cloud` (PostgreSQL: through a forwarder of its own)."""
+        forwarder = None
+        if cloud.engine == "postgres":
+            forwarder = Forwarder(self.procs, os.path.join(self.work, "fwd-%s-%d" % (name, len(self.procs.started))),
+                                  cloud.target(), delay_ms)
+            self.write_ini(folder, cloud, forwarder.port)
+        else:
+            self.write_ini(folder, cloud)
+        return Run(self.procs, folder, self.env(cloud)), forwarder
+
+    def publish(self, folder, cloud, what):
+        """A clean run that must succeed; returns its round trips (0 on the embedded file)."""
+        run, forwarder = self.start_run(folder, cloud, name=what)
+        status = run.wait()
+        trips = forwarder.stop()["round_trips"] if forwarder else 0
+        if status != 0:
+            raise AssertionError("the clean run (%s) ended with %s: %s %s" %
+                                 (what, describe_status(status), short(run.stdout()), short(run.stderr())))
+        return trips
+
+    def prepare(self, engine, own_server=False, reference_runs=1, reference_sql=""):
+        """Steps 1 to 3 of the module's flow; leaves the case's folder, cloud, before and reference."""
+        server = self.server(own_server) if engine == "postgres" else None
+        self.engine = engine
+        self.folder = self.make_folder("school")
+        self.make_school(self.folder)
+        self.cloud = self.new_cloud(engine, "cloud", server)
+        self.trips = self.publish(self.folder, self.cloud, "previous publication")
+        self.local(self.folder, "UPDATE t_Corsi SET TitoloWebLang1 = TitoloWebLang1 || ' (nuovo)';"
+                                "UPDATE t_Agenzie SET Descrizione = Descrizione || ' (nuova)';")
+        self.before = self.cloud.dump()
+        self.before_normalised = cloud_dump.normalised(self.before)
+        ref_folder = self.make_folder("reference", school_from=self.folder)
+        if reference_sql:
+            self.local(ref_folder, reference_sql)
+        ref_cloud = self.copy_cloud(self.cloud, "reference")
+        for i in range(reference_runs):
+            self.publish(ref_folder, ref_cloud, "reference %d" % (i + 1))
+        self.reference = cloud_dump.normalised(ref_cloud.dump())
+        for name in ("SiteUpdate.txt", "SiteUpdateErr.txt"):
+            path = os.path.join(self.folder, name)
+            if os.path.exists(path):
+                os.unlink(path)
+        self.assertNotEqual(self.reference, self.before_normalised,
+                            "harness: the changed local data must change the cloud")
+
+    def mid_run(self):
+        return max(1, int(self.trips * MID_RUN))
+
+    # -- what a run left ----------------------------------------------------------------------
+    def outcome(self, run, status, **more):
+        """Collects what the run did and prints it as one OUTCOME line."""
+        seen = {
+            "status": describe_status(status),
+            "SiteUpdate.txt": short(read_if_there(os.path.join(self.folder, "SiteUpdate.txt"))),
+            "SiteUpdateErr.txt": short(read_if_there(os.path.join(self.folder, "SiteUpdateErr.txt"))),
+            "stderr": short(run.stderr() or None) if run.stderr() else "(nothing)",
+            "mark": self.cloud.mark(),
+        }
+        seen.update(more)
+        seen["clean run round trips"] = self.trips
+        print("OUTCOME %s: %s" % (self.id().split(".")[-1], "; ".join("%s %s" % kv for kv in seen.items())))
+        sys.stdout.flush()
+        return seen
+
+    def site_update(self):
+        return read_if_there(os.path.join(self.folder, "SiteUpdate.txt"))
+
+    def site_update_err(self):
+        return read_if_there(os.path.join(self.folder, "SiteUpdateErr.txt")) or ""
+
+    def cloud_as_before(self, leave_out=()):
+        """Differences between the cloud now and before the run, every column (lines; empty: equal)."""
+        return cloud_dump.differences(cloud_dump.exact(self.before, leave_out),
+                                      cloud_dump.exact(self.cloud.dump(), leave_out), limit=4)
+
+    def cloud_as_reference(self, expected=None):
+        return cloud_dump.differences(expected or self.reference, cloud_dump.normalised(self.cloud.dump()))
+
+    def summary(self, diff):
+        return "equal" if not diff else "differs (%s)" % "; ".join(l for l in diff if not l.startswith("  "))
+
+    def assert_no_difference(self, diff, what):
+        if diff:
+            self.fail("%s:\n%s" % (what, "\n".join(diff[:80])))
+
+    def assert_stopped(self, run, status, allowed, leave_out=()):
+        """A run that must stop: exit status in `allowed`, said, no "done", cloud as before."""
+        diff = self.cloud_as_before(leave_out)
+        seen = self.outcome(run, status, cloud=self.summary(diff))
+        self.assertIn(status, allowed, "exit status: %s" % seen["status"])
+        self.assertTrue(run.stderr().strip() or self.site_update_err().strip(),
+                        "the stop is said neither on stderr nor in SiteUpdateErr.txt")
+        self.assertIsNone(self.site_update(), "SiteUpdate.txt written by a run that did not publish")
+        self.assert_no_difference(diff, "the cloud is not as it was before the run")
+        return seen
+
+    def assert_published(self, run, status, expected_status=0, expected=None, **more):
+        """A run that must publish: exit status, "done", cloud equal to the reference."""
+        diff = self.cloud_as_reference(expected)
+        seen = self.outcome(run, status, cloud=self.summary(diff), **more)
+        self.assertEqual(status, expected_status, "exit status: %s" % seen["status"])
+        self.assert_no_difference(diff, "the cloud differs from a clean run's")
+        self.assertEqual((self.site_update() or "").strip(), "done", "SiteUpdate.txt")
+        self.assertEqual(self.cloud.mark(), "0", "the school's update mark after the run")
+        return seen
+
+    # -- the cases ------------------------------------------------------------------------------
+    def link_cut(self, engine):
+        self.settings["TempoRiprova"] = 10  # the link never comes back: give up sooner
+        self.prepare(engine)
+        run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
+        forwarder.command("at", self.mid_run(), "cut")
+        status = run.wait()
+        fired = any(e["event"] == "trigger" for e in forwarder.stop()["events"])
+        self.assertTrue(fired, "harness: the run ended before the cut")
+        # The link is gone: the mark may stay set; it is recorded, not required.
+        self.assert_stopped(run, status, (3, 5), leave_out=("t_scuole.inaggiornamento",))
+
+    def short_break(self, engine):
+        self.prepare(engine)
+        run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
+        forwarder.command("at", self.mid_run(), "reset")
+        status = run.wait()
+        stats = forwarder.stop()
+        broken = [e for e in stats["events"] if e["event"] == "close" and e["by"] == "reset"]
+        self.assertTrue(broken, "harness: the break came after the run")
+        self.assert_published(run, status)
+
+    def server_restart(self, engine):
+        self.prepare(engine, own_server=True)
+        run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
+        self.assertTrue(forwarder.wait_round_trips(self.mid_run(), run), "harness: the run ended before the restart")
+        self.cloud.server.restart()
+        status = run.wait()
+        forwarder.stop()
+        self.assert_published(run, status)
+
+    def silent_link(self, engine):
+        # The budget outlasts the silence by far, whatever the pauses between the attempts.
+        self.settings["TempoRiprova"] = 60
+        self.prepare(engine)
+        run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
+        forwarder.command("at", self.mid_run(), "hold", HOLD_SECONDS)
+        status = run.wait()
+        events = forwarder.stop()["events"]
+        held = [e["t"] for e in events if e["event"] == "trigger"]
+        self.assertTrue(held, "harness: the run ended before the link fell silent")
+        start, end = held[0], held[0] + HOLD_SECONDS
+        # Timed out: during the silence the program gave up the silent connection or opened another.
+        gave_up = [e for e in events if start < e["t"] < end and
+                   (e["event"] == "open" or (e["event"] == "close" and e["by"] == "client"))]
+        self.assert_published(run, status, gave_up_silent_connection=bool(gave_up))
+        self.assertTrue(gave_up, "the program waited out the silent link: no time-out, no new connection")
+
+    def stop_signal(self, engine, sig):
+        self.prepare(engine)
+        run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
+        if forwarder:
+            self.assertTrue(forwarder.wait_round_trips(self.mid_run(), run), "harness: the run ended before the signal")
+            os.kill(run.proc.pid, sig)
+        else:
+            # The embedded run is quick: stop it at its first course, signal it, let it go on.
+            self.assertTrue(run.wait_for_output(re.compile(r"Corso :"), RUN_LIMIT),
+                            "harness: the run ended before its first course")
+            os.kill(run.proc.pid, signal.SIGSTOP)
+            self.assertTrue(run.running(), "harness: the run ended before the signal")
+            os.kill(run.proc.pid, sig)
+            os.kill(run.proc.pid, signal.SIGCONT)
+        status = run.wait()
+        if forwarder:
+            forwarder.stop()
+        self.assert_stopped(run, status, (5,))
+        self.assertEqual(self.cloud.mark(), "0", "the school's update mark after the stop")
+        self.assertRegex(self.site_update_err(), STOP_NAMED, "SiteUpdateErr.txt does not name the stop")
+
+    def same_school_twice(self, engine):
+        self.settings["AttesaScuola"] = 60  # the second run outwaits the whole first one
+        self.prepare(engine, reference_runs=2)
+        first, first_fwd = self.start_run(self.folder, self.cloud, DELAY_MS, name="first")
+        if first_fwd:
+            self.assertTrue(first_fwd.wait_round_trips(self.mid_run(), first), "harness: the first run ended early")
+        else:
+            self.assertTrue(first.wait_for_output(re.compile(r"Corso :"), RUN_LIMIT),
+                            "harness: the first run ended before its first course")
+        # The first run is held still while the second starts, so that they overlap for sure.
+        os.kill(first.proc.pid, signal.SIGSTOP)
+        self.assertTrue(first.running(), "harness: the first run ended before the second started")
+        second, second_fwd = self.start_run(self.folder, self.cloud, DELAY_MS, name="second")
+        second.wait_for_output(WAITS_SAID, 5)  # time for the second run to reach its wait
+        os.kill(first.proc.pid, signal.SIGCONT)
+        first_status, second_status = first.wait(), second.wait()
+        said = bool(WAITS_SAID.search(second.stdout() + "\n" + second.stderr()))
+        for f in (first_fwd, second_fwd):
+            if f:
+                f.stop()
+        diff = self.cloud_as_reference()
+        self.outcome(second, second_status, first=describe_status(first_status),
+                     second_said_wait=said, second_stdout=short(second.stdout(), 200),
+                     cloud=self.summary(diff))
+        self.assertEqual((first_status, second_status), (0, 0), "exit statuses of the first and the second run")
+        self.assertTrue(said, "the second run did not say that it waits")
+        self.assert_no_difference(diff, "the cloud differs from two runs one after the other")
+        self.assertEqual(self.cloud.mark(), "0", "the school's update mark after both runs")
+
+    def local_write_lock(self, engine):
+        self.prepare(engine)
+        ready = os.path.join(self.work, "locked")
+        holder = self.procs.start([sys.executable, "-c", (
+            "import sqlite3, sys, time\n"
+            "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+            "db.execute('BEGIN IMMEDIATE')\n"
+            "open(sys.argv[2], 'w').close()\n"
+            "time.sleep(float(sys.argv[3]))\n"), os.path.join(self.folder, "school.db"), ready, str(RUN_LIMIT + 30)])
+        end = time.monotonic() + 20
+        while not os.path.exists(ready):
+            self.assertIsNone(holder.poll(), "harness: the lock holder ended")
+            self.assertLess(time.monotonic(), end, "harness: the local database was not locked")
+            time.sleep(0.01)
+        run, forwarder = self.start_run(self.folder, self.cloud)
+        status = run.wait()
+        if forwarder:
+            forwarder.stop()
+        self.assertIsNone(holder.poll(), "harness: the lock holder ended during the run")
+        self.assert_stopped(run, status, (5,))
+
+    def text_too_long(self, engine):
+        # The reference publishes the name as the cloud must keep it: cut to the column's
+        # width in characters on PostgreSQL; whole on the embedded file, whose columns have no width.
+        kept = LONG_NAME[:CLOUD_WIDTH] if engine == "postgres" else LONG_NAME
+        self.prepare(engine, reference_sql="UPDATE t_Agenzie SET Descrizione = '%s' WHERE IDAgenzia = %d;" % (
+            kept.replace("'", "''"), LONG_AGENCY))
+        self.local(self.folder, "UPDATE t_Agenzie SET Descrizione = '%s' WHERE IDAgenzia = %d;" % (
+            LONG_NAME.replace("'", "''"), LONG_AGENCY))
+        run, forwarder = self.start_run(self.folder, self.cloud)
+        status = run.wait()
+        if forwarder:
+            forwarder.stop()
+        if engine == "postgres":
+            self.assert_published(run, status, expected_status=1)
+            self.assertRegex(self.site_update_err(), re.compile("t_Agenzie", re.I),
+                             "SiteUpdateErr.txt does not name the table whose text was cut")
+        else:
+            self.assert_published(run, status)
+
+    def refused_row(self, engine):
+        self.prepare(engine)
+        # A course day of the previous publication, from the middle of the longest course.
+        days = self.before["t_righecorso"]
+        i_course, i_date = days.column("idcorso"), days.column("data")
+        per_course = {}
+        for r in days.rows:
+            per_course.setdefault(r[i_course], []).append(r[i_date])
+        course, dates = max(per_course.items(), key=lambda kv: len(kv[1]))
+        dates.sort()
+        date = dates[len(dates) // 2]
+        self.assertEqual(dates.count(date), 1, "harness: the refused day must be one row")
+        if engine == "postgres":
+            self.cloud.execute("ALTER TABLE t_RigheCorso ADD CONSTRAINT fault_refused_row "
+                               "CHECK (NOT (IDCorso = %s AND Data = '%s')) NOT VALID" % (course, date))
+        else:
+            self.cloud.execute("CREATE TRIGGER fault_refused_row BEFORE INSERT ON t_RigheCorso "
+                               "WHEN NEW.IDCorso = %s AND NEW.Data = '%s' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused by the fault test'); END;" % (course, date))
+        # Expected: the reference without that one row.
+        courses = self.before["t_corsi"]
+        key = {r[courses.column("id")]: "course %s/%s" % (r[courses.column("idscuola")], r[courses.column("idcorso")])
+               for r in courses.rows}[course]
+        expected = dict(self.reference)
+        rows = list(expected["t_righecorso"])
+        refused = [r for r in rows if r[0] == key and r[1] == date]
+        self.assertEqual(len(refused), 1, "harness: the refused day is not in the reference")
+        rows.remove(refused[0])
+        expected["t_righecorso"] = rows
+        run, forwarder = self.start_run(self.folder, self.cloud)
+        status = run.wait()
+        if forwarder:
+            forwarder.stop()
+        self.assert_published(run, status, expected_status=1, expected=expected)
+        self.assertRegex(self.site_update_err(), re.compile("t_RigheCorso", re.I),
+                         "SiteUpdateErr.txt does not name the table of the refused row")
+
+
+# One test per case and engine, as ctest registers them.
+CASES = {
+    "link_cut": ("postgres",),
+    "short_break": ("postgres",),
+    "server_restart": ("postgres",),
+    "silent_link": ("postgres",),
+    "sigterm": ("embedded", "postgres"),
+    "sigint": ("embedded", "postgres"),
+    "same_school_twice": ("embedded", "postgres"),
+    "local_write_lock": ("embedded", "postgres"),
+    "text_too_long": ("embedded", "postgres"),
+    "refused_row": ("embedded", "postgres"),
+}
+
+
+def _add_cases():
+    for case, engines in CASES.items():
+        for engine in engines:
+            if case == "sigterm":
+                body = (lambda e: lambda self: self.stop_signal(e, signal.SIGTERM))(engine)
+            elif case == "sigint":
+                body = (lambda e: lambda self: self.stop_signal(e, signal.SIGINT))(engine)
+            else:
+                body = (lambda c, e: lambda self: getattr(self, c)(e))(case, engine)
+            setattr(FaultTests, "test_%s_%s" % (case, engine), body)
+
+
+_add_cases()
+
+
+def main(argv):
+    global PROGRAM
+    if "--program" in argv:
+        i = argv.index("--program")
+        PROGRAM = os.path.abspath(argv[i + 1])
+        del argv[i:i + 2]
+    if "--list" in argv:
+        for name in sorted(n for n in dir(FaultTests) if n.startswith("test_")):
+            print(name[5:])
+        return 0
+    if not PROGRAM or not os.access(PROGRAM, os.X_OK):
+        print("usage: fault_test.py --program PATH [unittest arguments]", file=sys.stderr)
+        return 2
+    unittest.main(argv=[argv[0]] + argv[1:], verbosity=2)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
