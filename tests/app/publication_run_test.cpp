@@ -35,9 +35,10 @@ public:
     void SetServerLabel(const std::string& t) override { server = t; }
     void Collapse() override { collapsed = true; }
     void ReportStop(const std::string& t) override { stops.push_back(t); }
+    void Warning(const std::string& t) override { warnings.push_back(t); }
 
     std::vector<Box> boxes;
-    std::vector<std::string> progress, cycleCaptions, stops;
+    std::vector<std::string> progress, cycleCaptions, stops, warnings;
     std::string caption, schoolCode, schoolId, server;
     MousePointer pointer = MousePointer::Default;
     bool progressVisible = false, collapsed = false;
@@ -186,14 +187,18 @@ TEST_F(PublicationRun, RefusedStarts) {
     Cloud("INSERT INTO t_TransazioniInCorso (Idscuola) VALUES (7);");
     EXPECT_EQ(Run(), 4);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Transazione In corso - Pubblicazione corsi interrotta. Riprovare fra qualche minuto....");
+    EXPECT_EQ(ui.boxes[0].text, "Transazione In corso - Pubblicazione corsi interrotta. Riprovare fra qualche minuto....\r"
+                                "Database WEB: file " + (dir / "cloud.sqlite").string() +
+                                    "\rt_TransazioniInCorso holds a payment of school 7");
     EXPECT_EQ(Count("t_corsi"), 0);
 
     Cloud("DELETE FROM t_TransazioniInCorso; UPDATE t_Scuole SET codiceScuola = 'ALTRA' WHERE Id = 7;");
     ui.boxes.clear();
     EXPECT_EQ(Run(), 3);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Connessione al server mancante......Pubblicazione non possibile !");
+    // The specified message, then where the cloud database is and why the school is not there.
+    EXPECT_EQ(ui.boxes[0].text, "Connessione al server mancante......Pubblicazione non possibile !\rDatabase WEB: file " +
+                                    (dir / "cloud.sqlite").string() + "\rno school with code 'TEST' in t_Scuole");
     EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Critical);
 
     ui.boxes.clear();
@@ -206,9 +211,20 @@ TEST_F(PublicationRun, LocalDatabaseMissingOrNotConfigured) {
     EXPECT_EQ(Run(), 2);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
-              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !");
+              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
+              "Cannot open database '" + (dir / "school.db").string() + "': no such file");
     test::WriteFile(dir / "TVDataServer.ini", "[TarveloWeb]\nNome=cloud.sqlite\n");
+    ui.boxes.clear();
     EXPECT_EQ(Run(), 2);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Attenzione il file di inizializzazione del DataBase non è stato trovato!\r"
+                                "[DataBase] Nome is blank in '" + (dir / "TVDataServer.ini").string() + "'");
+    std::filesystem::remove(dir / "TVDataServer.ini");
+    ui.boxes.clear();
+    EXPECT_EQ(Run(), 2);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("Cannot read '" + (dir / "TVDataServer.ini").string() + "': no such file"),
+              std::string::npos) << ui.boxes[0].text;
 }
 
 TEST_F(PublicationRun, AnErrorThatStopsTheCycleIsReportedAndTheSchoolUnmarked) {
