@@ -88,15 +88,19 @@ void CTarveloDS::Fail(const std::string& cause) {
     throw EndProgram{2, startFailure_};
 }
 
-void CTarveloDS::RequireTables(const std::vector<std::string>& tables) {
+void CTarveloDS::RequireAnyTable(const std::vector<std::string>& tables) {
     SqliteConnection& connection = Require();
+    std::string reason;
     for (const auto& table : tables) {
         try {
             connection.Query("SELECT * FROM " + table + " WHERE 1 = 0", true);
+            return;
         } catch (const Error& e) {
-            Fail("Database '" + connection.file().string() + "' is not a school's database: " + e.what());
+            // SQLite's words for the first; the others only named.
+            reason += reason.empty() ? std::string(e.what()) : ", " + table;
         }
     }
+    Fail("Database '" + connection.file().string() + "' is not a school's database: " + reason);
 }
 
 void CTarveloDS::Begintrans() {

@@ -49,9 +49,9 @@ public:
     // critical message with the file and SQLite's reason (messages on) and ends the program
     // (EndProgram, status 2).
     void AperturaDatabase();
-    // Ends the program as AperturaDatabase does when one of `tables` is not in the open
-    // database (an empty file, another program's database), naming the first one missing.
-    void RequireTables(const std::vector<std::string>& tables);
+    // Ends the program as AperturaDatabase does when none of `tables` is in the open
+    // database (an empty file, another program's database), with SQLite's reason.
+    void RequireAnyTable(const std::vector<std::string>& tables);
     // The message of the failure that kept this connection from starting (no database
     // configured, or not opened); empty while there was none.
     const std::string& StartFailure() const { return startFailure_; }

@@ -176,16 +176,15 @@ TEST(FacadeStart, ADatabaseThatCannotBeOpenedEndsTheProgramWithItsOwnMessage) {
 }
 
 // A database that opens but is not the school's (an empty file, another program's) is a
-// local failure told once, naming the file and the first settings table missing.
+// local failure told once, naming the file and the settings tables missing. One with some
+// of them (an old school database) is read.
 TEST(FacadeStart, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFailure) {
     struct Case {
         const char* name;
         const char* script;  // run on a new database
-        const char* missing;
     } cases[] = {
-        {"empty file", "", "Master"},
-        {"another program's tables", "CREATE TABLE Clienti (Id INTEGER);", "Master"},
-        {"settings tables in part", "CREATE TABLE Master (Id INTEGER); CREATE TABLE Master2 (Id INTEGER);", "Master3"},
+        {"empty file", ""},
+        {"another program's tables", "CREATE TABLE Clienti (Id INTEGER); CREATE TABLE Master5 (Id INTEGER);"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -204,10 +203,18 @@ TEST(FacadeStart, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFailure
         ASSERT_EQ(view.shown.size(), 1u) << c.name;
         EXPECT_EQ(view.shown[0].text,
                   "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
-                  "Database '" + (dir / "school.db").string() + "' is not a school's database: no such table: " +
-                      c.missing)
+                  "Database '" + (dir / "school.db").string() +
+                      "' is not a school's database: no such table: Master, Master2, Master3, Master4")
             << c.name;
     }
+    test::TempDir dir;
+    test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
+    SqliteConnection(dir / "school.db", SqliteConnection::Mode::CreateIfMissing)
+        .ExecuteScript("CREATE TABLE Master2 (Id INTEGER PRIMARY KEY);");
+    test::RecordingView view;
+    RunContext context(dir.path(), view);
+    CTarveloDB db(context);
+    EXPECT_TRUE(db.Initializa());  // some settings tables: a school's database, read as far as it goes
 }
 
 }  // namespace
