@@ -7,7 +7,8 @@
 //
 // Failures: a blank connection string leaves the object uninitialised (message when
 // messages are on, naming the settings file); a connection that cannot be opened leaves it
-// initialised, and each later query fails. OpenRecordset returns a closed recordset when the query fails.
+// initialised, and each later query fails. OpenRecordset returns a closed recordset when
+// the query fails.
 #pragma once
 
 #include <memory>
