@@ -1,10 +1,49 @@
 #include "app/CommandLine.h"
 
+#include <vector>
+
 #include "platform/NumberText.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
 
 namespace tw {
+
+std::string UnknownParts(std::string_view commandLine) {
+    std::string text = TrimBlanks(commandLine);
+    std::vector<bool> known(text.size(), false);
+    size_t c = text.find('C');
+    if (c != std::string::npos) {
+        size_t length = 0;
+        LeadingNumber(std::string_view(text).substr(c + 1, 20), &length);
+        for (size_t i = c + 1; i <= c + length; ++i) known[i] = true;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (std::string_view("RIMLBC \t,;").find(ch) != std::string_view::npos) known[i] = true;
+        if (ch == 'X' && i + 1 < text.size() && text[i + 1] == 'C') known[i] = true;
+    }
+    std::string words;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (known[i]) continue;
+        if (!words.empty() && known[i - 1]) words += ' ';
+        words += text[i];
+    }
+    return words;
+}
+
+std::string PublishedParts(const RunFlags& flags) {
+    if (flags.PubblicaTutto) return "tutto";
+    std::vector<std::string> parts;
+    if (flags.PubblicaImpostazioni) parts.push_back("impostazioni");
+    if (flags.PubblicaMaestri) parts.push_back("maestri");
+    if (flags.PubblicaListiniPrivate) parts.push_back("listini delle lezioni private");
+    if (flags.PubblicaBuoni) parts.push_back("tipi di buono");
+    if (flags.PubblicaCorsi)
+        parts.push_back(flags.CorsoSelezionato > 0 ? "corso " + std::to_string(flags.CorsoSelezionato) : "tutti i corsi");
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
 
 bool CourseNumberAfterC(std::string_view commandLine, int32_t& course) {
     course = 0;

@@ -26,4 +26,15 @@ CommandLineAction ReadCommandLine(std::string_view commandLine, RunFlags& flags,
 // number that does not fit 32 bits.
 bool CourseNumberAfterC(std::string_view commandLine, int32_t& course);
 
+// The parts of the command line that mean nothing to ReadCommandLine (lower-case letters,
+// other signs, an X not followed by C, digits that are not the first C's number), each run
+// of them as one word, the words separated by a blank; empty when every character is a
+// selector, the course number, a blank or a separator (, ;). They are ignored, as always;
+// the run tells the user about them.
+std::string UnknownParts(std::string_view commandLine);
+
+// What a run with these flags publishes, in the program's words: "tutto", or the list of
+// the selected parts ("impostazioni, corso 152").
+std::string PublishedParts(const RunFlags& flags);
+
 }  // namespace tw

@@ -18,29 +18,30 @@ const char* IconWord(MsgIcon icon) {
     return "";
 }
 
+// Message boxes break lines with a carriage return alone; a terminal would overwrite.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (c == '\r') c = '\n';
+    return text;
+}
+
 class ConsoleFrontEnd : public FrontEnd {
 public:
-    ConsoleFrontEnd() : terminal_(isatty(STDOUT_FILENO) != 0) {}
+    ConsoleFrontEnd(bool outputIsTerminal, bool errorIsTerminal)
+        : terminal_(outputIsTerminal), errorTerminal_(errorIsTerminal) {}
     ~ConsoleFrontEnd() override { EndLine(); }
 
     void MsgBox(const std::string& text, MsgIcon icon, const std::string& title) override {
         if (silent_) return;
+        Appear();
         EndLine();
-        std::string shown = text;
-        for (char& c : shown)
-            if (c == '\r') c = '\n';
-        std::cout << "[" << IconWord(icon) << "] " << title << ": " << shown << std::endl;
+        std::cout << "[" << IconWord(icon) << "] " << title << ": " << Printable(text) << std::endl;
     }
     MousePointer GetMousePointer() const override { return pointer_; }
     void SetMousePointer(MousePointer pointer) override { pointer_ = pointer; }
     void DoEvents() override {}
 
-    void SetCaption(const std::string& text) override {
-        if (silent_ || text == caption_) return;
-        caption_ = text;
-        EndLine();
-        std::cout << text << std::endl;
-    }
+    void SetCaption(const std::string& text) override { Field("", text, caption_); }
     void SetSchoolCode(const std::string& text) override { Field("Scuola", text, code_); }
     void SetSchoolId(const std::string& text) override { Field("Id scuola", text, id_); }
     void SetServerLabel(const std::string& text) override { Field("Database WEB", text, server_); }
@@ -57,12 +58,12 @@ public:
     void Collapse() override {
         EndLine();
         silent_ = true;
+        held_.clear();
     }
-    void ReportStop(const std::string& text) override {
-        if (silent_) return;
-        EndLine();
-        std::cerr << "tarveloweb: " << text << std::endl;
-    }
+    void Show() override { Appear(); }
+    void Unload() override { held_.clear(); }  // never shown: its fields are not printed
+    void ReportStop(const std::string& text) override { ToStandardError(text); }
+    void Warning(const std::string& text) override { ToStandardError(text); }
     void ShowSummary(const std::string& text) override {
         if (silent_) return;
         EndLine();
@@ -70,15 +71,32 @@ public:
     }
 
 private:
+    void ToStandardError(const std::string& text) {
+        if (silent_ && !errorTerminal_) return;
+        EndLine();
+        std::cerr << "tarveloweb: " << Printable(text) << std::endl;
+    }
+    // A field's line; held back until the window would be shown.
     void Field(const char* label, const std::string& text, std::string& last) {
         if (silent_ || text == last) return;
         last = text;
+        std::string line = *label ? std::string(label) + ": " + text : text;
+        if (!appeared_) {
+            held_ += line + "\n";
+            return;
+        }
         EndLine();
-        if (*label) std::cout << label << ": ";
-        std::cout << text << std::endl;
+        std::cout << line << std::endl;
+    }
+    void Appear() {
+        if (appeared_ || silent_) return;
+        appeared_ = true;
+        std::cout << held_ << std::flush;
+        held_.clear();
     }
     void Paint() {
         if (silent_) return;
+        Appear();
         if (terminal_) {
             // One line, repainted in place.
             std::cout << "\r\033[K" << progress_ << std::flush;
@@ -94,10 +112,13 @@ private:
     }
 
     bool terminal_;
+    bool errorTerminal_;
     bool silent_ = false;
+    bool appeared_ = false;
     bool visible_ = false;
     bool open_ = false;
     MousePointer pointer_ = MousePointer::Default;
+    std::string held_;
     std::string caption_, code_, id_, server_, cycle_, progress_, printed_;
 };
 
@@ -116,6 +137,7 @@ public:
     void SetServerLabel(const std::string&) override {}
     void Collapse() override {}
     void ReportStop(const std::string&) override {}
+    void Warning(const std::string&) override {}
 
 private:
     MousePointer pointer_ = MousePointer::Default;
@@ -123,7 +145,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> MakeConsoleFrontEnd() { return std::make_unique<ConsoleFrontEnd>(); }
+std::unique_ptr<FrontEnd> MakeConsoleFrontEnd() {
+    return MakeConsoleFrontEnd(isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0);
+}
+std::unique_ptr<FrontEnd> MakeConsoleFrontEnd(bool outputIsTerminal, bool errorIsTerminal) {
+    return std::make_unique<ConsoleFrontEnd>(outputIsTerminal, errorIsTerminal);
+}
 std::unique_ptr<FrontEnd> MakeSilentFrontEnd() { return std::make_unique<SilentFrontEnd>(); }
 
 }  // namespace tw

@@ -27,7 +27,8 @@ public:
     virtual void Show() {}
     virtual void Unload() {}
     // Reports an error that stopped the run where the user of this front-end will see it
-    // even when message boxes are off (the console prints it on standard error).
+    // even when message boxes are off: on standard error, and after Collapse (an unattended
+    // run) only when standard error is a terminal, so that a scheduler's run prints nothing.
     virtual void ReportStop(const std::string& text) = 0;
     // What a cycle did, table by table (several lines): the console prints it; the window
     // keeps it for its final message.
@@ -35,11 +36,18 @@ public:
     // True when the final message should carry the summaries (a window, where nothing else
     // shows them).
     virtual bool SummaryInFinalMessage() const { return false; }
+    // Tells the user something the run does on its own judgement (a command line it did not
+    // fully understand); the same channel and rule as ReportStop.
+    virtual void Warning(const std::string& text) = 0;
 };
 
 // Prints the progress on one terminal line (repainted in place when standard output is a
-// terminal, one line per change otherwise) and message boxes as text; never waits.
+// terminal, one line per change otherwise) and message boxes as text; never waits. The
+// caption, school code and id are printed when the window would be shown (Show, or a
+// message or progress before it), so that a run that ends at once (R) prints nothing.
 std::unique_ptr<FrontEnd> MakeConsoleFrontEnd();
+// The same, told whether standard output and standard error are terminals (tests).
+std::unique_ptr<FrontEnd> MakeConsoleFrontEnd(bool outputIsTerminal, bool errorIsTerminal);
 // Shows and prints nothing at all.
 std::unique_ptr<FrontEnd> MakeSilentFrontEnd();
 

@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 
+#include "app/CommandLine.h"
 #include "app/FrontEnd.h"
 #include "app/RunContext.h"
+#include "app/RunLog.h"
+#include "app/StartFailure.h"
 #include "app/frmMain.h"
 #include "localdb/CTarvelo.h"
+#include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 
 namespace tw {
@@ -31,6 +35,24 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
     context.wrapWebDatabase = wrap;
     std::string commandLine;
     for (const auto& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
+
+    context.log = RunLog(context.programDir / RunLog::kFileName);
+    context.log.Begin({commandLine,
+                       std::to_string(TW_VERSION_MAJOR) + "." + std::to_string(TW_VERSION_MINOR) + "." +
+                           std::to_string(TW_VERSION_PATCH),
+                       LocalDatabaseTarget(context.programDir), CloudTarget(context.programDir)});
+
+    // The window reads the command line when it loads, after the local database has opened.
+    // An unattended run (XC) must be silent from the start, and a refused start is reported
+    // as the command line asks; R publishes nothing, so leaves no error file either.
+    RunFlags asked;
+    if (ReadCommandLine(commandLine, asked) == CommandLineAction::EndAtOnce) asked.PubblicaTutto = false;
+    if (!asked.MostraMessaggi) {
+        context.flags.MostraMessaggi = false;
+        context.flags.ModoSilenzioso = true;
+        ui.Collapse();
+    }
+
     int status = 0;
     try {
         CTarvelo root(context);
@@ -41,16 +63,23 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
                 if (!unloaded) form.Form_Unload();
                 unloaded = true;
             })) {
-            return 2;  // no local database configured
+            // No local database configured; the message names the settings file.
+            ReportStartFailure(asked, ui, context.programDir, root.TVDB().DS().StartFailure());
+            status = 2;
+        } else {
+            if (form.IsLoaded()) form.Form_Activate();
+            status = form.ExitStatus();
         }
-        if (form.IsLoaded()) form.Form_Activate();
-        status = form.ExitStatus();
     } catch (const EndProgram& end) {
         status = end.status;
+        if (!end.message.empty()) ReportStartFailure(asked, ui, context.programDir, end.message);
     } catch (const Error& e) {
+        context.log.Error(e.what());
         ui.ReportStop(e.what());
         status = 5;
     }
+    context.log.End(status);
+    if (!context.log.WriteFailure().empty()) ui.Warning(context.log.WriteFailure());
     return status;
 }
 

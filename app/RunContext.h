@@ -1,5 +1,6 @@
 // The state that one run of the program shares between its layers: the run flags set from
-// the command line, the program's folder, the user interface and the web database name.
+// the command line, the program's folder, the user interface, the web database name and the
+// run log.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/RunLog.h"
 #include "platform/View.h"
 
 namespace tw {
@@ -39,9 +41,14 @@ struct RunContext {
     RunFlags flags;
     std::string webDatabaseName;  // set when the local connection reads the settings file
     WebDatabaseWrapper wrapWebDatabase;
+    RunLog log;  // inactive unless the entry procedure opened it
 
-    // Shows a message box when messages are allowed for this run.
-    void Message(const std::string& text, MsgIcon icon) const {
+    // Shows a message box when messages are allowed for this run. The run log keeps the
+    // message either way (a critical one as an error), so that an unattended run's reasons
+    // are on disk.
+    void Message(const std::string& text, MsgIcon icon) {
+        if (icon == MsgIcon::Critical) log.Error(text);
+        else log.Note(text);
         if (flags.MostraMessaggi) view->MsgBox(text, icon, kAppTitle);
     }
 
@@ -49,8 +56,11 @@ struct RunContext {
 };
 
 // Raised to end the program at once with an exit status (the run's way out of deep calls).
+// `message` is what the user was told (a start-up failure's text with its cause), for the
+// unattended report; empty when nothing was said.
 struct EndProgram {
     int status;
+    std::string message;
 };
 
 }  // namespace tw

@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/CycleSummary.h"
 #include "app/RunContext.h"
+#include "app/StartFailure.h"
 #include "config/CConfigurazione.h"
 #include "localdb/CTarvelo.h"
 #include "localdb/CTarveloDB.h"
@@ -146,39 +147,72 @@ void frmMain::Form_Load() {
     std::string error;
     switch (ReadCommandLine(commandLine_, ctx.flags, &error)) {
         case CommandLineAction::EndAtOnce: Unload(0); return;
-        case CommandLineAction::Invalid:
-            ctx.Message(error, MsgIcon::Critical);
-            ui_.ReportStop(error);
-            Unload(5);
-            return;
+        case CommandLineAction::Invalid: RefuseStart(5, error, MsgIcon::Critical); return;
         case CommandLineAction::Run: break;
     }
     if (ctx.flags.ModoSilenzioso) ui_.Collapse();
+    if (std::string unknown = UnknownParts(commandLine_); !unknown.empty()) {
+        // Ignored as always, but said: "help" or a lower-case "c152" publishes everything.
+        std::string warning = "Riga di comando: non compreso \"" + unknown + "\" (le lettere maiuscole R I M L B C XC" +
+                              " scelgono cosa pubblicare); si pubblica: " + PublishedParts(ctx.flags);
+        ctx.log.Note(warning);
+        ui_.Warning(warning);
+    }
     ui_.Layout();
 
     CDBQueryAzure& web = db().DBQueryAzure();
+    // Where the cloud database is, for the causes below (never the password).
+    const std::string where =
+        "Database WEB: " + CloudTarget(ReadWebDatabaseSettings(ctx.programDir, ctx.webDatabaseName), ctx.programDir);
     try {
         web.Initialize();
     } catch (const Error& e) {
         // The cloud database cannot even be set up (bad settings): as good as unreachable.
-        ctx.Message(std::string(kNoServer) + "\r" + e.what(), MsgIcon::Critical);
-        ui_.ReportStop(e.what());
-        Unload(3);
+        RefuseStart(3, std::string(kNoServer) + "\r" + where + "\r" + OneLine(e.what()), MsgIcon::Critical);
         return;
     }
     IdScuolaWeb_ = web.idScuola(codiceScuola_);
     ui_.SetSchoolId(Str(double(IdScuolaWeb_)));
     if (IdScuolaWeb_ == 0) {
-        ctx.Message(kNoServer, MsgIcon::Critical);
-        Unload(3);
+        std::string cause = !web.LastError().empty() ? OneLine(web.LastError())
+                            : codiceScuola_.empty()  ? "the school code is blank (codiceScuolaWEB of Master)"
+                                                     : "no school with code '" + codiceScuola_ + "' in t_Scuole";
+        RefuseStart(3, std::string(kNoServer) + "\r" + where + "\r" + cause, MsgIcon::Critical);
         return;
     }
     if (web.TransazioneIncorso(IdScuolaWeb_)) {
-        ctx.Message(kPaymentInProgress, MsgIcon::Information);
-        Unload(4);
+        std::string cause = !web.LastError().empty()
+                                ? "cannot tell, so the run does not start: " + OneLine(web.LastError())
+                                : "t_TransazioniInCorso holds a payment of school " + NumberText(double(IdScuolaWeb_));
+        RefuseStart(4, std::string(kPaymentInProgress) + "\r" + where + "\r" + cause, MsgIcon::Information);
         return;
     }
+    notaCorso_ = SelectedCourseNote();
+    if (!notaCorso_.empty()) ctx.log.Note(notaCorso_);
     ui_.Show();
+}
+
+void frmMain::RefuseStart(int status, const std::string& text, MsgIcon icon) {
+    RunContext& ctx = context();
+    ctx.Message(text, icon);
+    ReportStartFailure(ctx.flags, ui_, ctx.programDir, text);
+    Unload(status);
+}
+
+std::string frmMain::SelectedCourseNote() {
+    const RunFlags& f = context().flags;
+    if (!f.PubblicaCorsi || f.CorsoSelezionato <= 0) return "";
+    const int32_t corso = f.CorsoSelezionato;
+    // The run publishes the course when a cycle's web course list holds it.
+    for (int16_t ciclo = 1; ciclo <= f.NumeroCicli; ++ciclo) {
+        Recordset rs = db().DBQuery().ListaCorsiWeb(Today(), ciclo, corso);
+        if (!rs.IsOpen() || rs.RecordCount() > 0) return "";  // a failed query: no claim either way
+    }
+    // Otherwise the cycle only clears its sessions and days: from the web if it was there.
+    const std::string n = std::to_string(corso);
+    if (db().DBQueryAzure().CorsoEsiste(NumberText(double(IdScuolaWeb_)), corso) > 0)
+        return "Il corso " + n + " non è più un corso web della scuola: tolte dal sito le sue sessioni e i suoi giorni.";
+    return "Il corso " + n + " non è tra i corsi web della scuola: nessun corso pubblicato.";
 }
 
 void frmMain::Form_Activate() {
@@ -444,16 +478,17 @@ void frmMain::Report() {
         std::string riepilogo;
         if (ui_.SummaryInFinalMessage())
             for (const auto& s : summaries_) riepilogo += "\r\n\r\n" + s;
+        const std::string nota = notaCorso_.empty() ? "" : "\r" + notaCorso_;  // C<n> of no web course
         if (!errori.empty()) {
             ui_.MsgBox("ATTENZIONE !\r\nAggiornamento del corso nello Shop-On-Line fallito : Controllare i Periodi ed il "
-                       "listino del corso !" + riepilogo,
+                       "listino del corso !" + nota + riepilogo,
                        MsgIcon::Critical, "Attenzione !");
         } else if (!omissioni.empty()) {
             ui_.MsgBox("ATTENZIONE !\r\nAggiornamento Shop-On Line eseguito con omissioni : vedere SiteUpdateErr.txt" +
-                           omissioni + riepilogo,
+                           nota + omissioni + riepilogo,
                        MsgIcon::Exclamation, "Attenzione !");
         } else {
-            ui_.MsgBox("Aggiornamento Shop-On Line eseguito con successo !" + riepilogo, MsgIcon::Information, "OK !");
+            ui_.MsgBox("Aggiornamento Shop-On Line eseguito con successo !" + nota + riepilogo, MsgIcon::Information, "OK !");
         }
         if (!omissioni.empty() && RemoveLogFile("SiteUpdateErr.txt"))
             WriteLogFile("SiteUpdateErr.txt", errori + omissioni + "\r\n");

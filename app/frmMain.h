@@ -7,7 +7,8 @@
 // Exit status (ExitStatus): 0 published without errors or ended at once by R; 1 published,
 // but course price lists were missing; 3 the school is unknown to the cloud database or it
 // cannot be reached; 4 a payment transaction of the school is in progress; 5 the run stopped
-// on an error (the school's update mark is cleared on the way out).
+// on an error (the school's update mark is cleared on the way out). A refused start's message
+// carries, under the specified text, where the cloud database is and the driver's reason.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +66,12 @@ private:
     // The stages of a cycle between the school's lock and its release.
     void PubblicaStadi(int32_t id, const std::string& idText, int32_t filtro);
     bool StartCycle2();
+    // A start refused with `status`: the message (shown when messages are on, logged), the
+    // unattended report, the unload.
+    void RefuseStart(int status, const std::string& text, MsgIcon icon);
+    // For C<n>: what the final message adds when course n is no web course of the school
+    // (removed from the web, or not found); empty otherwise.
+    std::string SelectedCourseNote();
     void Report();
     // Rolls the cycle back, says why (message, standard error, SiteUpdateErr.txt), clears the
     // school's mark and unloads with `status`. `prefix`: the text follows kStopped.
@@ -100,6 +107,7 @@ private:
     std::string TestoErrori_;
     int16_t NumeroErrori_ = 0;
     std::string erroriCicliPrecedenti_;  // a second cycle must not hide the first one's errors
+    std::string notaCorso_;              // SelectedCourseNote, found at load
     Recordset rsCorsi_;
     Recordset rsSessioni_;
     std::vector<std::string> refused_;  // rows not published, over the committed cycles

@@ -28,7 +28,11 @@ const char* kUsage =
     "  XC<n>   as C, unattended: no window, no message, nothing printed\n"
     "  R       end at once without publishing\n"
     "\n"
+    "Anything else on the command line means nothing; the program says so on standard error.\n"
+    "\n"
     "Settings: TVDataServer.ini beside the program ([DataBase] Nome, [TarveloWeb] Nome ...).\n"
+    "Log: TarveloWEB.log beside the program, one block per run; errors of a full or unattended\n"
+    "run also in SiteUpdateErr.txt. Messages are in Italian.\n"
     "Front-end: TARVELOWEB_UI=window|console|silent.\n"
     "Exit status: 0 done, 1 course price lists missing, 2 local database not configured or not\n"
     "opened, 3 school unknown or web database unreachable, 4 payment in progress, 5 stopped on an error.\n";

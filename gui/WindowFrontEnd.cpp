@@ -1,5 +1,7 @@
 #include "gui/WindowFrontEnd.h"
 
+#include <unistd.h>
+
 #include <FL/Fl.H>
 #include <FL/x.H>
 
@@ -92,13 +94,19 @@ public:
         shownPointer_.reset();
         Fl::check();
     }
-    void ReportStop(const std::string& text) override {
-        if (collapsed_) return;
+    void ReportStop(const std::string& text) override { ToStandardError(text); }
+    void Warning(const std::string& text) override { ToStandardError(text); }
+
+private:
+    // An unattended run (collapsed) writes there only for a person at a terminal.
+    void ToStandardError(std::string text) {
+        if (collapsed_ && !isatty(STDERR_FILENO)) return;
+        for (char& c : text)
+            if (c == '\r') c = '\n';
         std::cerr << "tarveloweb: " << text << std::endl;
     }
     bool SummaryInFinalMessage() const override { return !collapsed_; }
 
-private:
     void ApplyPointer() {
         // The queries set the pointer around every price they read: only a change goes to
         // the display.

@@ -48,6 +48,10 @@ bool CTarveloDB::Initializa() {
     // A database that did not open is told now, as such, rather than through every query
     // that would fail after it (and a run that then blames the cloud database).
     if (!ds_->Connection()) ds_->AperturaDatabase();
+    // Without any settings table (an empty file, another program's database) the school is
+    // not known: a local failure, told once, not a cascade of failed queries. An old
+    // database that lacks some of them is still read (what is missing reads as blank).
+    ds_->RequireAnyTable({"Master", "Master2", "Master3", "Master4"});
     configurazione_->LeggiConfigurazione();
     CaricaValute();
     return true;

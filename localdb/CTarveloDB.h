@@ -31,8 +31,9 @@ public:
     CTarveloDB& operator=(const CTarveloDB&) = delete;
 
     // Opens the local database, reads the configuration and loads the currencies; false
-    // when the settings file names no database. A database that cannot be opened ends the
-    // program (EndProgram, status 2) after the critical message.
+    // when the settings file names no database. A database that cannot be opened, or that
+    // has none of the settings tables Master to Master4, ends the program (EndProgram,
+    // status 2) after the critical message naming the file and the reason.
     bool Initializa();
 
     CConfigurazione& Configurazione() { return *configurazione_; }

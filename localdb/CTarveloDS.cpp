@@ -42,7 +42,11 @@ CTarveloDS::CTarveloDS(RunContext& context) : context_(context) {
     auto ini = context_.programDir / kIniFile;
     connectionString_ = GetPrivateProfileString(ini, "DataBase", "Nome");
     if (TrimBlanks(connectionString_).empty()) {
-        context_.Message(kNoIniMessage, MsgIcon::Critical);
+        std::error_code ec;
+        std::string cause = std::filesystem::exists(ini, ec) ? "[DataBase] Nome is blank in '" + ini.string() + "'"
+                                                              : "Cannot read '" + ini.string() + "': no such file";
+        startFailure_ = std::string(kNoIniMessage) + "\r" + cause;
+        context_.Message(startFailure_, MsgIcon::Critical);
         return;
     }
     std::string web = GetPrivateProfileString(ini, "TarveloWeb", "Nome");
@@ -73,10 +77,30 @@ void CTarveloDS::AperturaDatabase() {
     connection_.reset();
     try {
         connection_ = std::make_unique<SqliteConnection>(DatabaseFile());
-    } catch (const Error&) {
-        context_.Message(kOpenFailedMessage, MsgIcon::Critical);
-        throw EndProgram{2};
+    } catch (const Error& e) {
+        Fail(e.what());
     }
+}
+
+void CTarveloDS::Fail(const std::string& cause) {
+    startFailure_ = std::string(kOpenFailedMessage) + "\r" + cause;
+    context_.Message(startFailure_, MsgIcon::Critical);
+    throw EndProgram{2, startFailure_};
+}
+
+void CTarveloDS::RequireAnyTable(const std::vector<std::string>& tables) {
+    SqliteConnection& connection = Require();
+    std::string reason;
+    for (const auto& table : tables) {
+        try {
+            connection.Query("SELECT * FROM " + table + " WHERE 1 = 0", true);
+            return;
+        } catch (const Error& e) {
+            // SQLite's words for the first; the others only named.
+            reason += reason.empty() ? std::string(e.what()) : ", " + table;
+        }
+    }
+    Fail("Database '" + connection.file().string() + "' is not a school's database: " + reason);
 }
 
 void CTarveloDS::Begintrans() {

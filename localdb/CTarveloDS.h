@@ -6,14 +6,16 @@
 // SQL text goes through here in the Jet dialect and is translated for SQLite.
 //
 // Failures: a blank connection string leaves the object uninitialised (message when
-// messages are on); a connection that cannot be opened leaves it initialised, and each
-// later query fails. OpenRecordset returns a closed recordset when the query fails.
+// messages are on, naming the settings file); a connection that cannot be opened leaves it
+// initialised, and each later query fails. OpenRecordset returns a closed recordset when
+// the query fails.
 #pragma once
 
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/RunContext.h"
 #include "platform/Recordset.h"
@@ -45,8 +47,15 @@ public:
     CTarveloDS& operator=(const CTarveloDS&) = delete;
 
     // Opens a new connection in place of the current one; when that fails, shows the
-    // critical message (messages on) and ends the program (EndProgram, status 2).
+    // critical message with the file and SQLite's reason (messages on) and ends the program
+    // (EndProgram, status 2).
     void AperturaDatabase();
+    // Ends the program as AperturaDatabase does when none of `tables` is in the open
+    // database (an empty file, another program's database), with SQLite's reason.
+    void RequireAnyTable(const std::vector<std::string>& tables);
+    // The message of the failure that kept this connection from starting (no database
+    // configured, or not opened); empty while there was none.
+    const std::string& StartFailure() const { return startFailure_; }
     // Transactions and commands raise the connection's errors to the caller.
     void Begintrans();
     void CommitTrans();
@@ -81,6 +90,7 @@ public:
 
 private:
     std::filesystem::path DatabaseFile() const;
+    [[noreturn]] void Fail(const std::string& cause);
     SqliteConnection& Require();
 
     // The tables of the database that the text names (lower case).
@@ -98,6 +108,7 @@ private:
     std::set<std::string> tableNames_;  // of the database, while the cache is on
     std::unordered_map<std::string, CachedRead> readCache_;
     std::string connectionString_;
+    std::string startFailure_;
     std::unique_ptr<SqliteConnection> connection_;
 };
 

@@ -42,8 +42,12 @@ std::string FormatNumber(double v, std::string_view p) {
     if (ip == "0" && minInt == 0) ip.clear();
     while (static_cast<int>(ip.size()) < minInt) ip = "0" + ip;
     while (static_cast<int>(fp.size()) < minDecimals) fp += "0";
-    if (grouping) {
-        for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3) ip.insert(static_cast<size_t>(i), ",");
+    if (grouping && ip.size() > 3) {
+        // Built anew rather than by inserting into itself (g++ 12 warns about overlap there).
+        size_t head = ip.size() % 3 == 0 ? 3 : ip.size() % 3;
+        std::string grouped = ip.substr(0, head);
+        for (size_t at = head; at < ip.size(); at += 3) grouped += "," + ip.substr(at, 3);
+        ip = std::move(grouped);
     }
     std::string out = (v < 0 && r != 0 ? "-" : "") + ip;
     if (!fp.empty()) out += "." + fp;

@@ -109,7 +109,8 @@ std::optional<double> ParseNumber(std::string_view text) {
     return v;
 }
 
-double LeadingNumber(std::string_view text) {
+double LeadingNumber(std::string_view text, size_t* length) {
+    if (length) *length = 0;
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     size_t start = i;
@@ -129,6 +130,7 @@ double LeadingNumber(std::string_view text) {
         while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
         if (j > expDigits) i = j;
     }
+    if (length) *length = i;
     std::string_view number = text.substr(start, i - start);
     if (number[0] == '+') number.remove_prefix(1);
     double v = 0;

@@ -22,7 +22,8 @@ double RoundHalfEven(double value, int decimals = 0);
 // The whole text as a number (blanks around it allowed); nothing when it is not one.
 std::optional<double> ParseNumber(std::string_view text);
 // The number with which the text begins after leading blanks; reading stops at the first
-// character that cannot continue it. No digits give 0.
-double LeadingNumber(std::string_view text);
+// character that cannot continue it. No digits give 0. `length`, when given, receives the
+// number of characters read (the blanks before the number included; 0 without a number).
+double LeadingNumber(std::string_view text, size_t* length = nullptr);
 
 }  // namespace tw

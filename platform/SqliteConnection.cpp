@@ -334,6 +334,11 @@ void CheckSqlite(sqlite3* db, int rc) {
 void SqliteConnection::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, Mode mode) : file_(file) {
+    const std::string cannotOpen = "Cannot open database '" + file.string() + "': ";
+    // SQLite says only "unable to open database file" for a file that is not there.
+    std::error_code ec;
+    if (mode == Mode::OpenExisting && !std::filesystem::exists(file, ec) && !ec)
+        throw DbError(cannotOpen + "no such file", sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (mode == Mode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
     sqlite3* raw = nullptr;
@@ -341,15 +346,21 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, Mode mode)
     db_.reset(raw);
     if (rc != SQLITE_OK) {
         std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw DbError("Cannot open database '" + file.string() + "': " + msg, sqlite3_errstr(rc), rc);
+        // The system's reason (permission denied, is a directory) says what to fix.
+        if (int err = raw ? sqlite3_system_errno(raw) : 0) msg += std::string(" (") + std::strerror(err) + ")";
+        throw DbError(cannotOpen + msg, sqlite3_errstr(rc), rc);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
     sqlite3_create_function(raw, "Instr", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, InstrFunction, nullptr,
                             nullptr);
     // Opening is lazy in SQLite: read the schema now so that a file that is not a database
-    // fails here and not at the first query.
-    ExecuteNative("SELECT count(*) FROM sqlite_master");
+    // fails here, naming the file, and not at the first query.
+    try {
+        ExecuteNative("SELECT count(*) FROM sqlite_master");
+    } catch (const DbError& e) {
+        throw DbError(cannotOpen + e.what(), e.state(), e.native());
+    }
 }
 
 SqliteConnection::~SqliteConnection() = default;

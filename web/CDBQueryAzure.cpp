@@ -58,6 +58,7 @@ CloudWriter& CDBQueryAzure::Web() {
 
 int32_t CDBQueryAzure::idScuola(const std::string& codiceScuola) {
     int32_t id = 0;
+    lastError_.clear();
     try {
         Recordset rs = Web().GetRecordset(std::string("SELECT Id") + " FROM t_Scuole" +
                                           " WHERE ((t_Scuole.codiceScuola) = " + SqlText(codiceScuola) + ")");
@@ -65,18 +66,21 @@ int32_t CDBQueryAzure::idScuola(const std::string& codiceScuola) {
             rs.MoveFirst();
             id = rs["ID"].toLong();
         }
-    } catch (const Error&) {
-        // 0 tells the caller that the cloud database cannot be used
+    } catch (const Error& e) {
+        // 0 tells the caller that the cloud database cannot be used; LastError tells why
+        lastError_ = e.what();
     }
     return id;
 }
 
 bool CDBQueryAzure::TransazioneIncorso(int32_t idScuola) {
+    lastError_.clear();
     try {
         Recordset rs = Web().GetRecordset(std::string("SELECT Id") + " FROM t_TransazioniInCorso" +
                                           " WHERE t_TransazioniInCorso.Idscuola = " + SqlNumber(idScuola));
         return rs.RecordCount() > 0;
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        lastError_ = e.what();
         // Unknown is treated as "in progress": publishing over a payment could sell what
         // the payment is taking.
         return true;

@@ -7,7 +7,8 @@
 // operation says) or by its code, both handed in by the caller on every call.
 //
 // Failures: the session operations and CorsoEsiste swallow the component's errors: idScuola
-// and CorsoEsiste answer 0, TransazioneIncorso true (see there), the lock goes unreported.
+// and CorsoEsiste answer 0, TransazioneIncorso true (see there; LastError keeps the reason),
+// the lock goes unreported.
 // The clearing operations (Elimina...) let every error reach the caller; used before
 // Initialize they raise Error.
 #pragma once
@@ -61,6 +62,10 @@ public:
     // True when the school has a payment transaction in progress. A query that fails answers
     // true as well: the run must not start while it cannot tell.
     bool TransazioneIncorso(int32_t idScuola);
+    // Why the last idScuola or TransazioneIncorso could not ask the cloud database (the
+    // component's error: the driver's words, never the password); empty when it could, so
+    // that a 0 id tells an unknown school from an unreachable database.
+    const std::string& LastError() const { return lastError_; }
     // Sets the school's InAggiornamento to '1' ('0' for LiberaScuola); a failure is ignored.
     void OccupaScuola(int32_t idScuola);
     void LiberaScuola(int32_t idScuola);
@@ -143,6 +148,7 @@ private:
     std::optional<std::map<int32_t, int32_t>> courseIds_;
     std::optional<std::map<std::string, size_t>> columnWidths_;
     std::string courseIdsSchool_;
+    std::string lastError_;  // of the session queries
 };
 
 }  // namespace tw

@@ -209,7 +209,7 @@ SqlValue TextValue(const std::string& text) {
     SqlValue v;
     v.kind = SqlValue::Kind::Text;
     v.text = text;
-    v.raw = "'";
+    v.raw.assign(1, '\'');  // not = "'": g++ 12 warns of an overlap (-Wrestrict) there
     for (char c : text) {
         v.raw += c;
         if (c == '\'') v.raw += '\'';

@@ -54,5 +54,51 @@ TEST(CommandLine, SelectorLetters) {
     }
 }
 
+TEST(CommandLine, PartsThatAreNoSelectorsAreFound) {
+    struct Case {
+        const char* line;
+        const char* unknown;
+    } cases[] = {
+        {"", ""},
+        {"IM", ""},
+        {"C152", ""},
+        {"C 45", ""},
+        {"C12B", ""},
+        {"XC7", ""},
+        {"C2.5", ""},
+        {"I, M; C3", ""},
+        {"Q?!", "Q?!"},
+        {"help", "help"},
+        {"c152", "c152"},
+        {"xyz", "xyz"},
+        {"CX", "X"},              // X means something only before C
+        {"C12 x", "x"},
+        {"C3 XC7", "7"},          // the number of the first C counts; this one is not read
+        {"C12 13", "13"},
+        {"I-M", "-"},
+        {"Iabc Mde", "abc de"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UnknownParts(c.line), c.unknown) << c.line;
+}
+
+TEST(CommandLine, WhatTheRunWillPublish) {
+    struct Case {
+        const char* line;
+        const char* published;
+    } cases[] = {
+        {"", "tutto"},
+        {"xyz", "tutto"},
+        {"IMLB", "impostazioni, maestri, listini delle lezioni private, tipi di buono"},
+        {"C", "tutti i corsi"},
+        {"XC152", "corso 152"},
+        {"C12B", "tipi di buono, corso 12"},
+    };
+    for (const auto& c : cases) {
+        RunFlags flags;
+        ReadCommandLine(c.line, flags);
+        EXPECT_EQ(PublishedParts(flags), c.published) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -27,7 +27,7 @@ private:
 TEST(ConsoleFrontEnd, PrintsProgressMessagesAndStops) {
     Captured c;
     {
-        auto ui = MakeConsoleFrontEnd();
+        auto ui = MakeConsoleFrontEnd(false, false);
         ui->SetCaption("Tarvelo WEB 1.0.0");
         ui->SetSchoolCode("DEMO");
         ui->SetProgress("hidden until shown");
@@ -62,6 +62,56 @@ TEST(SilentFrontEnd, PrintsNothing) {
     EXPECT_EQ(ui->GetMousePointer(), MousePointer::Hourglass);
     EXPECT_EQ(c.out.str(), "");
     EXPECT_EQ(c.err.str(), "");
+}
+
+// The window's fields appear when the window would: a run that ends at once (R) or a
+// refused start prints no caption of its own before its message.
+TEST(ConsoleFrontEnd, FieldsWaitUntilTheWindowIsShown) {
+    {
+        Captured c;
+        auto ui = MakeConsoleFrontEnd(false, false);
+        ui->SetCaption("Tarvelo WEB 1.0.0");
+        ui->SetSchoolCode("DEMO");
+        ui->Unload();
+        ui.reset();
+        EXPECT_EQ(c.out.str(), "");
+    }
+    {
+        Captured c;
+        auto ui = MakeConsoleFrontEnd(false, false);
+        ui->SetCaption("Tarvelo WEB 1.0.0");
+        ui->SetSchoolId(" 0");
+        ui->MsgBox("Connessione al server mancante\rDatabase WEB: file x", MsgIcon::Critical, "TarveloWEB");
+        ui->Show();
+        ui->SetServerLabel("cloud.sqlite");
+        ui.reset();
+        EXPECT_EQ(c.out.str(),
+                  "Tarvelo WEB 1.0.0\nId scuola:  0\n[ERROR] TarveloWEB: Connessione al server mancante\nDatabase WEB: file x\n"
+                  "Database WEB: cloud.sqlite\n");
+    }
+}
+
+// Unattended (collapsed): nothing on standard output; stops and warnings on standard error
+// only for a person at a terminal, never into a scheduler's capture.
+TEST(ConsoleFrontEnd, UnattendedRunWritesToStandardErrorOnlyWhenItIsATerminal) {
+    for (bool errorIsTerminal : {false, true}) {
+        Captured c;
+        {
+            auto ui = MakeConsoleFrontEnd(false, errorIsTerminal);
+            ui->SetCaption("Tarvelo WEB 1.0.0");
+            ui->Collapse();
+            ui->Show();
+            ui->ShowProgress(true);
+            ui->SetProgress("Aggiunto il Corso :A");
+            ui->MsgBox("box", MsgIcon::Critical, "t");
+            ui->Warning("Riga di comando: non compreso \"x\"");
+            ui->ReportStop("Connessione al server mancante\rreason");
+        }
+        EXPECT_EQ(c.out.str(), "") << errorIsTerminal;
+        EXPECT_EQ(c.err.str(), errorIsTerminal ? "tarveloweb: Riga di comando: non compreso \"x\"\n"
+                                                 "tarveloweb: Connessione al server mancante\nreason\n"
+                                               : "");
+    }
 }
 
 }  // namespace

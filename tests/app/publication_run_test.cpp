@@ -4,45 +4,17 @@
 
 #include "app/FrontEnd.h"
 #include "app/Main.h"
+#include "app/RunLog.h"
 #include "app/frmMain.h"
 #include "localdb/CTarvelo.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Format.h"
+#include "tests/app/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {
 namespace {
-
-class RecordingFrontEnd : public FrontEnd {
-public:
-    struct Box {
-        std::string text, title;
-        MsgIcon icon;
-    };
-    void MsgBox(const std::string& text, MsgIcon icon, const std::string& title) override {
-        boxes.push_back({text, title, icon});
-    }
-    MousePointer GetMousePointer() const override { return pointer; }
-    void SetMousePointer(MousePointer p) override { pointer = p; }
-    void DoEvents() override { ++events; }
-    void SetCaption(const std::string& t) override { caption = t; }
-    void SetSchoolCode(const std::string& t) override { schoolCode = t; }
-    void SetSchoolId(const std::string& t) override { schoolId = t; }
-    void SetProgress(const std::string& t) override { progress.push_back(t); }
-    void ShowProgress(bool v) override { progressVisible = v; }
-    void SetCycleCaption(const std::string& t) override { cycleCaptions.push_back(t); }
-    void SetServerLabel(const std::string& t) override { server = t; }
-    void Collapse() override { collapsed = true; }
-    void ReportStop(const std::string& t) override { stops.push_back(t); }
-
-    std::vector<Box> boxes;
-    std::vector<std::string> progress, cycleCaptions, stops;
-    std::string caption, schoolCode, schoolId, server;
-    MousePointer pointer = MousePointer::Default;
-    bool progressVisible = false, collapsed = false;
-    int events = 0;
-};
 
 class PublicationRun : public ::testing::Test {
 protected:
@@ -186,14 +158,18 @@ TEST_F(PublicationRun, RefusedStarts) {
     Cloud("INSERT INTO t_TransazioniInCorso (Idscuola) VALUES (7);");
     EXPECT_EQ(Run(), 4);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Transazione In corso - Pubblicazione corsi interrotta. Riprovare fra qualche minuto....");
+    EXPECT_EQ(ui.boxes[0].text, "Transazione In corso - Pubblicazione corsi interrotta. Riprovare fra qualche minuto....\r"
+                                "Database WEB: file " + (dir / "cloud.sqlite").string() +
+                                    "\rt_TransazioniInCorso holds a payment of school 7");
     EXPECT_EQ(Count("t_corsi"), 0);
 
     Cloud("DELETE FROM t_TransazioniInCorso; UPDATE t_Scuole SET codiceScuola = 'ALTRA' WHERE Id = 7;");
     ui.boxes.clear();
     EXPECT_EQ(Run(), 3);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Connessione al server mancante......Pubblicazione non possibile !");
+    // The specified message, then where the cloud database is and why the school is not there.
+    EXPECT_EQ(ui.boxes[0].text, "Connessione al server mancante......Pubblicazione non possibile !\rDatabase WEB: file " +
+                                    (dir / "cloud.sqlite").string() + "\rno school with code 'TEST' in t_Scuole");
     EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Critical);
 
     ui.boxes.clear();
@@ -206,9 +182,20 @@ TEST_F(PublicationRun, LocalDatabaseMissingOrNotConfigured) {
     EXPECT_EQ(Run(), 2);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
-              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !");
+              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
+              "Cannot open database '" + (dir / "school.db").string() + "': no such file");
     test::WriteFile(dir / "TVDataServer.ini", "[TarveloWeb]\nNome=cloud.sqlite\n");
+    ui.boxes.clear();
     EXPECT_EQ(Run(), 2);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Attenzione il file di inizializzazione del DataBase non è stato trovato!\r"
+                                "[DataBase] Nome is blank in '" + (dir / "TVDataServer.ini").string() + "'");
+    std::filesystem::remove(dir / "TVDataServer.ini");
+    ui.boxes.clear();
+    EXPECT_EQ(Run(), 2);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("Cannot read '" + (dir / "TVDataServer.ini").string() + "': no such file"),
+              std::string::npos) << ui.boxes[0].text;
 }
 
 TEST_F(PublicationRun, AnErrorThatStopsTheCycleIsReportedAndTheSchoolUnmarked) {
@@ -364,6 +351,90 @@ TEST_F(PublicationRun, SessionStartLooksBackAtMostOneHundredFiftyDays) {
     EXPECT_EQ(Count("t_DisponibilitaCorso", "IDCorso = " + web108), 0);  // its only first day is 200 days old
     EXPECT_EQ(Count("t_RigheCorso", "IDCorso = " + web108), 0);          // no session: no days either
     EXPECT_EQ(Count("t_DisponibilitaCorso"), 2);                         // course 107's sessions stay
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// C with a course that the run does not publish: the final message says so, and whether the
+// course was taken off the web (it had been published) or was not found at all.
+TEST_F(PublicationRun, ACourseThatIsNoWebCourseIsNamedInTheFinalMessage) {
+    const std::string success = "Aggiornamento Shop-On Line eseguito con successo !";
+    EXPECT_EQ(Run({"C999"}), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, success + "\rIl corso 999 non è tra i corsi web della scuola: nessun corso pubblicato.");
+
+    ui.boxes.clear();
+    EXPECT_EQ(Run({"C101"}), 0);  // a web course: published, nothing added
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, success);
+    EXPECT_GT(Count("t_DisponibilitaCorso"), 0);
+
+    Local("UPDATE t_Corsi SET AttivoSuWeb = 0 WHERE IdCorso = 101;");
+    ui.boxes.clear();
+    EXPECT_EQ(Run({"C101"}), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              success + "\rIl corso 101 non è più un corso web della scuola: tolte dal sito le sue sessioni e i suoi giorni.");
+    EXPECT_EQ(Count("t_DisponibilitaCorso"), 0);
+    EXPECT_EQ(Count("t_RigheCorso"), 0);
+
+    EXPECT_EQ(Run({"XC999"}), 0);  // no message unattended: the run log has it
+    std::string log = test::ReadFile(dir / "TarveloWEB.log");
+    EXPECT_NE(log.find("Riga di comando: XC999\nDatabase locale: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Messaggio: Il corso 999 non è tra i corsi web della scuola"), std::string::npos) << log;
+}
+
+// One block per run in TarveloWEB.log: what ran, where, what went wrong, how it ended.
+TEST_F(PublicationRun, RunLogKeepsOneBlockPerRun) {
+    EXPECT_EQ(Run(), 1);
+    Cloud("DROP TABLE t_Livelli;");
+    EXPECT_EQ(Run({"I"}), 5);
+    std::string log = test::ReadFile(dir / "TarveloWEB.log");
+    const std::string version = std::to_string(TW_VERSION_MAJOR) + "." + std::to_string(TW_VERSION_MINOR) + "." +
+                                std::to_string(TW_VERSION_PATCH);
+    // In this order: two blocks, each opened and closed once.
+    std::vector<std::string> expected = {
+        " inizio, tarveloweb " + version + "\nRiga di comando: (vuota)\nDatabase locale: " + (dir / "school.db").string() +
+            "\nDatabase WEB: file " + (dir / "cloud.sqlite").string() + "\n",
+        " fine dopo ",
+        " s, stato di uscita 1: pubblicato, ma mancano listini di corsi (vedi SiteUpdateErr.txt)\n",
+        " inizio, tarveloweb " + version + "\nRiga di comando: I\n",
+        "Errore: Pubblicazione interrotta per un errore : ",
+        "t_livelli",
+        " s, stato di uscita 5: interrotto da un errore\n",
+    };
+    size_t at = 0;
+    for (const auto& piece : expected) {
+        size_t found = log.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << piece << "\n--- log:\n" << log;
+        at = found + piece.size();
+    }
+    size_t markers = 0;
+    for (size_t p = log.find("\n===="); p != std::string::npos; p = log.find("\n====", p + 1)) ++markers;
+    EXPECT_EQ(markers + (log.rfind("====", 0) == 0 ? 1 : 0), 4u) << log;
+    EXPECT_EQ(log.back(), '\n');
+}
+
+TEST_F(PublicationRun, RunLogIsRotatedAtAboutOneMegabyteKeepingOneOldFile) {
+    const auto file = dir / RunLog::kFileName;
+    const auto old = dir / (std::string(RunLog::kFileName) + ".1");
+    std::string full;
+    while (full.size() < RunLog::kRotateBytes) full += "a line of an earlier run\n";
+    test::WriteFile(file, full);
+    test::WriteFile(old, "the oldest runs\n");
+    EXPECT_EQ(Run({"R"}), 0);
+    EXPECT_EQ(test::ReadFile(old), full);  // the full log became the old one, the oldest is gone
+    std::string log = test::ReadFile(file);
+    EXPECT_EQ(log.rfind("==== ", 0), 0u) << log;
+    EXPECT_NE(log.find("Riga di comando: R\n"), std::string::npos);
+    EXPECT_LT(log.size(), 1000u);
+    EXPECT_EQ(Run({"R"}), 0);  // far below the limit: appended
+    EXPECT_GT(test::ReadFile(file).size(), log.size());
+    EXPECT_EQ(test::ReadFile(old), full);
 }
 
 }  // namespace

@@ -37,14 +37,15 @@ public:
     void SetServerLabel(const std::string&) override {}
     void Collapse() override {}
     void ReportStop(const std::string& t) override { stops.push_back(t); }
+    void Warning(const std::string& t) override { warnings.push_back(t); }
 
     bool Said(const std::string& piece) const {
-        for (const auto& list : {progress, stops, boxes})
+        for (const auto& list : {progress, stops, boxes, warnings})
             for (const auto& line : list)
                 if (line.find(piece) != std::string::npos) return true;
         return false;
     }
-    std::vector<std::string> progress, stops, boxes;
+    std::vector<std::string> progress, stops, boxes, warnings;
 };
 
 // The real component, with `fault` called before each unit of writes it is handed (1, 2, ...).

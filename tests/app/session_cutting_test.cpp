@@ -113,8 +113,11 @@ TEST(SessionsFromFirstDays, Cases) {
             EXPECT_LE(s.first, s.last) << c.name;
             EXPECT_LT(s.last, c.days.size()) << c.name;
         }
-        for (size_t i = 0; i < c.days.size(); ++i)
-            if (c.days[i].firstDay) EXPECT_TRUE(starts.count(i)) << c.name << " day " << i + 1;
+        for (size_t i = 0; i < c.days.size(); ++i) {
+            if (c.days[i].firstDay) {
+                EXPECT_TRUE(starts.count(i)) << c.name << " day " << i + 1;
+            }
+        }
     }
 }
 

@@ -14,7 +14,7 @@ set -euo pipefail
 if [ "${1:-}" != "--inside" ]; then
   [ $# -eq 2 ] || { echo "usage: $0 PROGRAM SOURCE_DIR" >&2; exit 2; }
   for tool in xvfb-run xdotool xev xmessage import /usr/bin/convert sqlite3; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup --test installs it)" >&2; exit 1; }
   done
   exec xvfb-run -a -s "-screen 0 800x600x24" "$0" --inside "$@"
 fi

@@ -170,8 +170,51 @@ TEST(FacadeStart, ADatabaseThatCannotBeOpenedEndsTheProgramWithItsOwnMessage) {
     }
     ASSERT_EQ(view.shown.size(), 1u);  // no cascade of failed queries before it
     EXPECT_EQ(view.shown[0].text,
-              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !");
+              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
+              "Cannot open database '" + (dir / "missing.db").string() + "': no such file");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+}
+
+// A database that opens but is not the school's (an empty file, another program's) is a
+// local failure told once, naming the file and the settings tables missing. One with some
+// of them (an old school database) is read.
+TEST(FacadeStart, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFailure) {
+    struct Case {
+        const char* name;
+        const char* script;  // run on a new database
+    } cases[] = {
+        {"empty file", ""},
+        {"another program's tables", "CREATE TABLE Clienti (Id INTEGER); CREATE TABLE Master5 (Id INTEGER);"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
+        SqliteConnection(dir / "school.db", SqliteConnection::Mode::CreateIfMissing).ExecuteScript(c.script);
+        test::RecordingView view;
+        RunContext context(dir.path(), view);
+        CTarveloDB db(context);
+        try {
+            db.Initializa();
+            ADD_FAILURE() << c.name << ": Initializa returned";
+        } catch (const EndProgram& end) {
+            EXPECT_EQ(end.status, 2) << c.name;
+            EXPECT_EQ(end.message, view.shown.empty() ? "" : view.shown[0].text) << c.name;
+        }
+        ASSERT_EQ(view.shown.size(), 1u) << c.name;
+        EXPECT_EQ(view.shown[0].text,
+                  "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
+                  "Database '" + (dir / "school.db").string() +
+                      "' is not a school's database: no such table: Master, Master2, Master3, Master4")
+            << c.name;
+    }
+    test::TempDir dir;
+    test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
+    SqliteConnection(dir / "school.db", SqliteConnection::Mode::CreateIfMissing)
+        .ExecuteScript("CREATE TABLE Master2 (Id INTEGER PRIMARY KEY);");
+    test::RecordingView view;
+    RunContext context(dir.path(), view);
+    CTarveloDB db(context);
+    EXPECT_TRUE(db.Initializa());  // some settings tables: a school's database, read as far as it goes
 }
 
 }  // namespace

@@ -48,8 +48,14 @@ TEST_F(LocalConnection, BlankOrMissingDatabaseSettingIsNotInitialised) {
         auto ds = Open();
         EXPECT_FALSE(ds->Inizializzato()) << ini;
         ASSERT_EQ(view.shown.size(), 1u);
-        EXPECT_EQ(view.shown[0].text, "Attenzione il file di inizializzazione del DataBase non è stato trovato!");
+        // The specified message, then the settings file and what is wrong with it.
+        std::string file = (dir / "TVDataServer.ini").string();
+        EXPECT_EQ(view.shown[0].text, "Attenzione il file di inizializzazione del DataBase non è stato trovato!\r" +
+                                          (ini.empty() ? "Cannot read '" + file + "': no such file"
+                                                       : "[DataBase] Nome is blank in '" + file + "'"))
+            << ini;
         EXPECT_EQ(view.shown[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(ds->StartFailure(), view.shown[0].text);
     }
     context.flags.MostraMessaggi = false;  // unattended: nothing shown
     view.shown.clear();
@@ -110,7 +116,8 @@ TEST_F(LocalConnection, ReopeningAMissingDatabaseEndsTheProgram) {
     }
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].text,
-              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !");
+              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
+              "Cannot open database '" + (dir / "nowhere.db").string() + "': no such file");
 }
 
 TEST_F(LocalConnection, DoCommandCountsRowsAndDoCommandBitTellsFailures) {

@@ -82,11 +82,16 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
     struct Case {
         const char* text;
         double expected;
+        size_t length;  // characters read, blanks before the number included
     } cases[] = {
-        {"152", 152}, {" 45", 45}, {"12B", 12}, {"7XC", 7}, {"", 0}, {"X", 0}, {"True", 0},
-        {"1.5kg", 1.5}, {"-2", -2}, {"3e2", 300}, {"3e", 3}, {".", 0}, {"  0", 0},
+        {"152", 152, 3}, {" 45", 45, 3}, {"12B", 12, 2}, {"7XC", 7, 1}, {"", 0, 0}, {"X", 0, 0}, {"True", 0, 0},
+        {"1.5kg", 1.5, 3}, {"-2", -2, 2}, {"3e2", 300, 3}, {"3e", 3, 1}, {".", 0, 0}, {"  0", 0, 3}, {"  x", 0, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.expected) << c.text;
+    for (const auto& c : cases) {
+        size_t length = 99;
+        EXPECT_EQ(LeadingNumber(c.text, &length), c.expected) << c.text;
+        EXPECT_EQ(length, c.length) << c.text;
+    }
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ protected:
     }
 
     void TearDown() override {
-        if (expectLocalQueriesToRun_) EXPECT_TRUE(view_.messages.empty()) << view_.messages.front();
+        if (expectLocalQueriesToRun_) {
+            EXPECT_TRUE(view_.messages.empty()) << view_.messages.front();
+        }
     }
 
     // Refuses the statements that contain `marker`.
