@@ -33,8 +33,16 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
     ui.DoEvents();
     RunContext context(programDir, ui);  // run flags start at their defaults
     context.wrapWebDatabase = wrap;
+    // Options (words beginning with "--") are taken out before the selectors are read.
     std::string commandLine;
-    for (const auto& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
+    for (const auto& a : args) {
+        if (a.rfind("--", 0) == 0) {
+            if (a == "--dry-run") context.flags.Anteprima = true;
+            else ui.Warning("Opzione sconosciuta, ignorata: " + a);
+            continue;
+        }
+        commandLine += (commandLine.empty() ? "" : " ") + a;
+    }
 
     context.log = RunLog(context.programDir / RunLog::kFileName);
     context.log.Begin({commandLine,

@@ -31,6 +31,9 @@ struct RunFlags {
     bool MostraMessaggi = true;
     bool ModoSilenzioso = false;
     int16_t NumeroCicli = 1;
+    // --dry-run: the run goes through every cycle inside transactions that are rolled back at
+    // the end (cloud and local database), never marks the school, and says what it would do.
+    bool Anteprima = false;
 };
 
 struct RunContext {

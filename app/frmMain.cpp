@@ -47,6 +47,7 @@ const char* kSchoolBusy =
     "Un'altra pubblicazione della scuola e' in corso da troppo tempo - Pubblicazione non eseguita. Riprovare piu' tardi.";
 const char* kOmissions = "Righe non pubblicate";
 const char* kCuts = "Testi ridotti alla larghezza della colonna";
+const char* kPreviewHead = "ANTEPRIMA (--dry-run): nulla e' stato pubblicato; una pubblicazione farebbe:\n";
 
 // Pauses between attempts after a passing fault: 2 s, doubling, at most 30 s.
 constexpr int kFirstPauseSeconds = 2;
@@ -326,6 +327,34 @@ void frmMain::SetLocalLockWait() {
     if (SqliteConnection* local = db().DS().Connection()) local->SetBusyTimeout(seconds * 1000);
 }
 
+namespace {
+
+// A preview's local writes (first-day marks) inside a savepoint undone at the end, however the
+// cycle ends; nothing for a real run.
+class LocalPreview {
+public:
+    LocalPreview(CTarveloDS& ds, bool on) : local_(on ? ds.Connection() : nullptr) {
+        if (local_) local_->ExecuteNative("SAVEPOINT anteprima");
+    }
+    ~LocalPreview() {
+        if (!local_) return;
+        try {
+            // The outermost savepoint: a rollback ends it without a commit, so not even the
+            // file's header is written.
+            local_->ExecuteNative("ROLLBACK");
+        } catch (const Error&) {
+            // closing the connection undoes it as well
+        }
+    }
+    LocalPreview(const LocalPreview&) = delete;
+    LocalPreview& operator=(const LocalPreview&) = delete;
+
+private:
+    SqliteConnection* local_;
+};
+
+}  // namespace
+
 void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t filtro) {
     CDBQueryAzure& web = db().DBQueryAzure();
     CloudWriter& w = web.Web();
@@ -339,21 +368,31 @@ void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t fi
     } catch (const DbError& e) {
         throw TransactionLost{e.what(), true};
     }
-    // The mark is committed on its own, so the shop sees it while the cycle runs.
-    web.OccupaScuola(id);
+    const bool anteprima = context().flags.Anteprima;
+    // The mark is committed on its own, so the shop sees it while the cycle runs; a preview
+    // changes nothing the shop could see.
+    if (!anteprima) web.OccupaScuola(id);
     {
         // Prices and lists recur for every session and agency.
         ReadCacheScope cache(db().DS());
+        LocalPreview local(db().DS(), anteprima);
         w.BeginCycle();
         PubblicaStadi(id, idText, filtro);
-        w.CommitCycle();
+        if (anteprima) {
+            w.FlushCycle();  // every write reaches the server, to count what it takes
+            w.RollbackCycle();
+        } else {
+            w.CommitCycle();
+        }
     }
     const CycleReport& report = w.Report();
     for (const auto& line : report.refused) refused_.push_back(line);
     for (const auto& line : report.cut) cut_.push_back(line);
     reports_.push_back(report);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
-    summaries_.push_back(CycleSummaryText(report, Ciclo_, codiceScuola_, spent.count()));
+    summaries_.push_back((anteprima ? std::string(kPreviewHead) : std::string()) +
+                         CycleSummaryText(report, Ciclo_, codiceScuola_, spent.count()));
+    context().log.Append(summaries_.back());
     if (!context().flags.ModoSilenzioso) ui_.ShowSummary(summaries_.back());
 }
 
@@ -402,10 +441,12 @@ void frmMain::PubblicaCiclo() {
     ui_.ShowProgress(false);
     ui_.SetMousePointer(MousePointer::Default);
     ui_.DoEvents();
-    web.LiberaScuola(id);
+    if (!f.Anteprima) web.LiberaScuola(id);
     web.Web().UnlockSchool(id);
     ui_.DoEvents();
-    if (f.PubblicaTutto || f.PubblicaMaestri || f.PubblicaImpostazioni) WriteLogFile("SiteUpdate.txt", "done\r\n");
+    // A preview published nothing: the log files of a publication stay as they are.
+    if (!f.Anteprima && (f.PubblicaTutto || f.PubblicaMaestri || f.PubblicaImpostazioni))
+        WriteLogFile("SiteUpdate.txt", "done\r\n");
     if (Ciclo_ >= f.NumeroCicli) {
         Report();
         const bool omissions = !erroriCicliPrecedenti_.empty() || !TestoErrori_.empty() || !refused_.empty() ||
@@ -470,6 +511,12 @@ void frmMain::PubblicaStadi(int32_t id, const std::string& idText, int32_t filtr
 
 void frmMain::Report() {
     RunContext& ctx = context();
+    if (ctx.flags.Anteprima) {
+        // The summaries said it all; a preview writes no log file of a publication.
+        const std::string omissioni = Section(kOmissions, refused_) + Section(kCuts, cut_);
+        if (!omissioni.empty()) ui_.ShowSummary("Anteprima:" + omissioni + "\n");
+        return;
+    }
     const std::string errori = erroriCicliPrecedenti_ + TestoErrori_;
     // Rows the cloud or the program refused, and texts cut to their column: always on disk.
     const std::string omissioni = Section(kOmissions, refused_) + Section(kCuts, cut_);

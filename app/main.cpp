@@ -15,7 +15,7 @@
 namespace {
 
 const char* kUsage =
-    "Usage: tarveloweb [selectors]\n"
+    "Usage: tarveloweb [--dry-run] [selectors]\n"
     "Publishes the school's catalogue from the local database into the web shop's database.\n"
     "\n"
     "Selectors (upper-case letters, anywhere, combined freely):\n"
@@ -27,6 +27,9 @@ const char* kUsage =
     "  C<n>    courses (course n only; C alone: every course)\n"
     "  XC<n>   as C, unattended: no window, no message, nothing printed\n"
     "  R       end at once without publishing\n"
+    "\n"
+    "--dry-run: a preview; the run goes through inside transactions that are rolled back, leaves\n"
+    "both databases as they were and prints what it would change, table by table.\n"
     "\n"
     "Anything else on the command line means nothing; the program says so on standard error.\n"
     "\n"

@@ -273,6 +273,10 @@ void CloudWriter::CommitCycle() {
     report_.roundTrips = backend_->RoundTrips() - roundTripsAtBegin_;
 }
 
+void CloudWriter::FlushCycle() {
+    if (inCycle_) Flush();
+}
+
 void CloudWriter::RollbackCycle() {
     held_.clear();
     heldBytes_ = 0;

@@ -81,8 +81,11 @@ public:
     // Sends what is held and commits; raises TransactionLost (the transaction is then rolled
     // back) or StopRequested.
     void CommitCycle();
-    // Drops what is held and rolls back; never raises.
+    // Drops what is held and rolls back; never raises. The report stays.
     void RollbackCycle();
+    // Sends what is held, as before a read (a preview counts what the server takes, then
+    // rolls back). Raises as CommitCycle does.
+    void FlushCycle();
     bool InCycle() const { return inCycle_; }
 
     // A row the program itself cannot publish (a value missing that the cloud needs).

@@ -38,6 +38,7 @@ public:
     void Collapse() override {}
     void ReportStop(const std::string& t) override { stops.push_back(t); }
     void Warning(const std::string& t) override { warnings.push_back(t); }
+    void ShowSummary(const std::string& t) override { summaries.push_back(t); }
 
     bool Said(const std::string& piece) const {
         for (const auto& list : {progress, stops, boxes, warnings})
@@ -45,7 +46,7 @@ public:
                 if (line.find(piece) != std::string::npos) return true;
         return false;
     }
-    std::vector<std::string> progress, stops, boxes, warnings;
+    std::vector<std::string> progress, stops, boxes, warnings, summaries;
 };
 
 // The real component, with `fault` called before each unit of writes it is handed (1, 2, ...).
@@ -209,6 +210,30 @@ TEST_F(RunFaults, ALogFileThatCannotBeWrittenIsSaidAndSpoilsSuccess) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(status, 0);
     EXPECT_NE(err.find("SiteUpdate.txt"), std::string::npos) << err;
+}
+
+// The table of a summary: its lines after the heading (which carries the time).
+std::string CountsOf(const std::string& summary) {
+    size_t table = summary.find("  tabella");
+    return table == std::string::npos ? "" : summary.substr(table);
+}
+
+TEST_F(RunFaults, APreviewLeavesBothDatabasesAsTheyWereAndCountsWhatTheRunThenDoes) {
+    const std::string cloudBefore = test::ReadFile(dir / "cloud.sqlite");
+    const std::string localBefore = test::ReadFile(dir / "school.db");
+    EXPECT_EQ(Run([](int) {}, {"--dry-run"}), 1);  // it would miss the same price list
+    EXPECT_TRUE(test::ReadFile(dir / "cloud.sqlite") == cloudBefore) << "the cloud file changed";
+    EXPECT_TRUE(test::ReadFile(dir / "school.db") == localBefore) << "the local file changed";
+    EXPECT_FALSE(std::filesystem::exists(dir / "SiteUpdate.txt"));
+    ASSERT_EQ(ui.summaries.size(), 1u);
+    EXPECT_EQ(ui.summaries[0].rfind("ANTEPRIMA", 0), 0u) << ui.summaries[0];
+    EXPECT_NE(ui.summaries[0].find("t_disponibilitacorso"), std::string::npos) << ui.summaries[0];
+
+    QuietFrontEnd real;
+    EXPECT_EQ(Main({}, dir.path().string(), real), 1);
+    ASSERT_EQ(real.summaries.size(), 1u);
+    EXPECT_EQ(CountsOf(real.summaries[0]), CountsOf(ui.summaries[0]));
+    EXPECT_TRUE(Dump(dir.path()) == Dump(clean.path())) << "the cloud differs";
 }
 
 }  // namespace
