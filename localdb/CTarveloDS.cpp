@@ -212,6 +212,45 @@ bool CTarveloDS::DoCommandBit(const std::string& sql) {
     }
 }
 
+LocalWriteBatch::~LocalWriteBatch() { Commit(); }
+
+void LocalWriteBatch::Before() {
+    if (open_ || ds_.InTransaction()) return;
+    try {
+        ds_.Begintrans();
+        open_ = true;
+        openedAt_ = std::chrono::steady_clock::now();
+    } catch (const Error&) {
+        // Not grouped: each statement commits on its own.
+    }
+}
+
+bool LocalWriteBatch::After() {
+    if (!open_) return true;
+    if (!ds_.InTransaction()) {
+        open_ = false;  // rolled back by SQLite after a failed statement
+        return false;
+    }
+    if (std::chrono::steady_clock::now() - openedAt_ < span_) return true;
+    return Commit();
+}
+
+bool LocalWriteBatch::Commit() {
+    if (!open_) return true;
+    open_ = false;
+    if (!ds_.InTransaction()) return false;
+    try {
+        ds_.CommitTrans();
+        return true;
+    } catch (const Error&) {
+        try {
+            ds_.RollbackTrans();
+        } catch (const Error&) {
+        }
+        return false;
+    }
+}
+
 void CTarveloDS::ChiudiDatabase() {
     ForgetReads();
     connection_.reset();

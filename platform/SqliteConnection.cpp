@@ -444,5 +444,6 @@ void SqliteConnection::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(d
 void SqliteConnection::BeginTrans() { ExecuteNative("BEGIN"); }
 void SqliteConnection::CommitTrans() { ExecuteNative("COMMIT"); }
 void SqliteConnection::RollbackTrans() { ExecuteNative("ROLLBACK"); }
+bool SqliteConnection::InTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
 }  // namespace tw

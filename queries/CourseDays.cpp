@@ -50,6 +50,8 @@ CourseDays::CourseDays(CTarveloDB& db, const std::vector<int32_t>& courses) : db
     }
 }
 
+CourseDays::~CourseDays() = default;
+
 void CourseDays::Load(const std::vector<int32_t>& courses) {
     for (int32_t id : courses) courses_[id];
     if (courses.empty()) return;
@@ -224,14 +226,20 @@ void CourseDays::Mark(const std::vector<size_t>& days, int value) {
 
 void CourseDays::ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& primi) {
     CTarveloDS& ds = db_.DS();
-    const Course* c = CourseOf(idCorso);
-    if (!c) {
-        ds.DoCommand("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
-                     Str(double(idCorso)));
-        for (int32_t id : primi)
-            UpdateFieldByKey(ds, id, {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso", "IDRigaCorso");
-        return;
+    if (const Course* c = CourseOf(idCorso)) {
+        WriteMarks(*c, primi);
+        if (loaded_) return;
     }
+    // Days not read here: clear the course's marks and set those of its first days.
+    ds.DoCommand("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
+                 Str(double(idCorso)));
+    for (int32_t id : primi)
+        UpdateFieldByKey(ds, id, {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso", "IDRigaCorso");
+}
+
+void CourseDays::WriteMarks(const Course& course, const std::vector<int32_t>& primi) {
+    CTarveloDS& ds = db_.DS();
+    const Course* c = &course;
     std::vector<bool> first(days_.size(), false);
     std::vector<int64_t> unknown;  // first days this object did not read: written all the same
     for (int32_t id : primi) {
@@ -262,8 +270,14 @@ void CourseDays::ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& 
         ids.insert(ids.end(), more.begin(), more.end());
         for (size_t from = 0; from < ids.size(); from += kDaysPerStatement) {
             const size_t to = std::min(ids.size(), from + kDaysPerStatement);
+            if (!batch_) batch_ = std::make_unique<LocalWriteBatch>(ds, std::chrono::milliseconds(500));
+            batch_->Before();
             bool done = ds.DoCommandBit("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = " + NumberText(value) +
                                         " WHERE t_RigheCorso.IDRigaCorso IN (" + IdList(ids, from, to) + ")");
+            if (!batch_->After()) {
+                loaded_ = false;  // marks written before may be lost: the database knows
+                return;
+            }
             if (!done) continue;  // these days keep their marks
             std::vector<size_t> written;
             for (size_t k = from; k < to && k < days.size(); ++k) written.push_back(days[k]);
@@ -271,7 +285,7 @@ void CourseDays::ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& 
         }
     };
     write(toZero, {}, 0);
-    write(toMinusOne, unknown, -1);
+    if (loaded_) write(toMinusOne, unknown, -1);
 }
 
 }  // namespace tw

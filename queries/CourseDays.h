@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -22,11 +23,14 @@
 namespace tw {
 
 class CTarveloDB;
+class LocalWriteBatch;
 
 class CourseDays {
 public:
     // Reads the days of these courses; a query that fails leaves every answer to the queries.
     CourseDays(CTarveloDB& db, const std::vector<int32_t>& courses);
+    // Commits the marks still in an open group.
+    ~CourseDays();
     CourseDays(const CourseDays&) = delete;
     CourseDays& operator=(const CourseDays&) = delete;
 
@@ -43,6 +47,9 @@ public:
     // 0 to every other day of the course, as clearing the marks of the course and then
     // setting those of its first days leaves them; only the days whose mark changes are
     // written. Errors are ignored: a mark that cannot be cleared or set keeps its value.
+    // The marks of several courses go into one transaction, committed every half second
+    // and when this object ends; should a group be lost, every later answer comes from the
+    // database, which then holds the truth.
     void ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& primi);
 
 private:
@@ -70,6 +77,8 @@ private:
     void Load(const std::vector<int32_t>& courses);
     const Course* CourseOf(int32_t idCorso) const;
     Row Compose(const Day& d, const std::vector<Place>& places) const;
+    // ScriviPrimiGiorni for a course read here; a lost group leaves the object unloaded.
+    void WriteMarks(const Course& course, const std::vector<int32_t>& primi);
     // Writes the mark into the days, as the database now holds it.
     void Mark(const std::vector<size_t>& days, int value);
 
@@ -82,6 +91,7 @@ private:
     std::unordered_map<int64_t, size_t> byId_;
     std::unordered_map<int64_t, Course> courses_;
     std::unordered_map<int64_t, Row> zones_;  // IDZona -> ritrovo, Maps
+    std::unique_ptr<LocalWriteBatch> batch_;
 };
 
 }  // namespace tw

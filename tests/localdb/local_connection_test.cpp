@@ -195,3 +195,55 @@ TEST_F(LocalConnection, ReadCacheAnswersRepeatedQueriesUntilSomethingIsWritten) 
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
+    Ini("[DataBase]\nNome=school.db\n");
+    auto ds = Open();
+    SqliteConnection other(dir / "school.db");
+    auto count = [&] { return other.QueryNative("SELECT count(*) AS n FROM t_Zone", true)["n"].toLong(); };
+    {
+        LocalWriteBatch batch(*ds, std::chrono::hours(1));
+        batch.Before();
+        EXPECT_TRUE(ds->InTransaction());
+        EXPECT_TRUE(ds->DoCommandBit("INSERT INTO t_Zone VALUES (3, 'Campo')"));
+        EXPECT_TRUE(batch.After());
+        batch.Before();
+        EXPECT_FALSE(ds->DoCommandBit("INSERT INTO t_Zone VALUES (1, 'Doppia')"));  // fails alone
+        EXPECT_TRUE(batch.After());
+        EXPECT_TRUE(ds->InTransaction());  // the hour is not over: still one group
+        EXPECT_EQ(count(), 2);             // nobody else sees the group yet
+    }
+    EXPECT_FALSE(ds->InTransaction());  // committed as the batch ends
+    EXPECT_EQ(count(), 3);
+
+    LocalWriteBatch quick(*ds, std::chrono::milliseconds(0));
+    quick.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (4, 'Pista')");
+    EXPECT_TRUE(quick.After());
+    EXPECT_FALSE(ds->InTransaction());  // a span of nothing commits at once
+    EXPECT_EQ(count(), 4);
+
+    // A group the connection lost (as SQLite rolls one back on a full disk) is reported.
+    LocalWriteBatch lost(*ds, std::chrono::hours(1));
+    lost.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (5, 'Persa')");
+    ds->Connection()->ExecuteNative("ROLLBACK");
+    EXPECT_FALSE(lost.After());
+    EXPECT_EQ(count(), 4);
+
+    // Inside a transaction of someone else's the statements are left to that transaction.
+    ds->Begintrans();
+    LocalWriteBatch inner(*ds, std::chrono::milliseconds(0));
+    inner.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (6, 'Dentro')");
+    EXPECT_TRUE(inner.After());
+    EXPECT_TRUE(ds->InTransaction());
+    ds->RollbackTrans();
+    EXPECT_EQ(count(), 4);
+}
+
+}  // namespace
+}  // namespace tw
