@@ -62,6 +62,8 @@ size_t CoursePrices::ListKeyHash::operator()(const ListKey& k) const {
 
 size_t CoursePrices::GridKeyHash::operator()(const GridKey& k) const {
     size_t h = 14695981039346656037ull;
+    h = Mix(h, k.list);
+    h = Mix(h, k.perCorso);
     h = Mix(h, k.idAgenzia);
     h = Mix(h, k.stagione);
     h = Mix(h, k.controllo);
@@ -306,20 +308,23 @@ const CoursePrices::Grid& CoursePrices::Griglia(int32_t idCorso, double giorno, 
         fill(scratch_);
         return scratch_;
     }
-    if (idCorso != gridCourse_) {
-        grids_.clear();
-        gridCourse_ = idCorso;
-    }
-    // The day matters only through its season, and only to ordinary courses.
-    int64_t stagione = 0;
+    // The day matters only through its season, and only to ordinary courses; the course
+    // only through its type, unless it is temporary (its own lists, its web-list flag).
+    int64_t list = idCorso, stagione = 0;
+    bool perCorso = true;
     try {
         const Course* corso = CourseOf(idCorso);
-        if (perStagione_ && Tipo(corso) != 0 && !Temporaneo(corso)) stagione = Season(giorno);
+        const int32_t tipo = Tipo(corso);
+        if (tipo != 0 && !Temporaneo(corso)) {
+            list = tipo;
+            perCorso = false;
+            if (perStagione_) stagione = Season(giorno);
+        }
     } catch (const Error&) {
         // every price of the grid raises alike
     }
     const int16_t segno = controllo > 0 ? 1 : controllo < 0 ? -1 : 0;
-    const GridKey key{idAgenzia, stagione, segno, listinoBase};
+    const GridKey key{list, perCorso, idAgenzia, stagione, segno, listinoBase};
     auto it = grids_.find(key);
     if (it != grids_.end()) return it->second;
     Grid grid;

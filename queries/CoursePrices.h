@@ -47,8 +47,9 @@ public:
     double Prezzo(int32_t idCorso, double giorno, double numeroGiorni, int32_t idAgenzia, int16_t controllo,
                   bool listinoBase);
     // Prezzo for 1 to 40 days, a price whose lookup raises counting 0, as the price grid
-    // takes it. The grid of the last course asked for is kept, per season, agency and flags:
-    // sessions of a course that begin in the same season share it.
+    // takes it. Grids are kept: the sessions that begin in the same season share theirs,
+    // and so do the ordinary courses of one type. The reference stays valid as long as
+    // this object.
     const Grid& Griglia(int32_t idCorso, double giorno, int32_t idAgenzia, int16_t controllo, bool listinoBase);
     // CDBListinoCorsi::ListaGGConsumo's rows in its order; none where it gives no recordset.
     std::vector<DayPrice> ListaGGConsumo(int32_t idCorso, double giorno, bool agenziaWeb, int32_t idAgenzia);
@@ -80,7 +81,11 @@ private:
     struct ListKeyHash {
         size_t operator()(const ListKey& k) const;
     };
+    // What a grid depends on: the type of an ordinary course (its courses share their
+    // grids), else the course itself; the season, agency and flags.
     struct GridKey {
+        int64_t list;
+        bool perCorso;
         int32_t idAgenzia;
         int64_t stagione;
         int16_t controllo;
@@ -130,7 +135,6 @@ private:
     std::vector<Period> periods_;
     bool periodsOdd_ = false;  // a period whose limits are not dates: every season is asked
     std::unordered_map<double, int32_t> seasonOfDay_;
-    int32_t gridCourse_ = 0;
     std::unordered_map<GridKey, Grid, GridKeyHash> grids_;
     Grid scratch_{};  // the grid when the lists could not be read
 };
