@@ -745,24 +745,28 @@ void frmMain::MarcaPrimiGiorni(int32_t idCorso) {
 }
 
 void frmMain::PreparaSessioni() {
-    std::vector<FieldInfo> fields;
-    auto add = [&](const std::string& name, Variant::Type type, int size = 0) {
-        FieldInfo f;
-        f.name = name;
-        f.type = type;
-        f.size = size;
-        fields.push_back(f);
-    };
-    add("IdcorsoWeb", Variant::Type::Int64);
-    add("DataDal", Variant::Type::Date);
-    add("DataAl", Variant::Type::Date);
-    for (const char* prefix : {"Lis", "Prz"})
-        for (int d = 1; d <= 40; ++d) add(prefix + std::to_string(d) + "gg", Variant::Type::Double);
-    for (int d = 1; d <= 40; ++d) add("Prz" + std::to_string(d) + "ggPag", Variant::Type::Double);
-    add("Ritrovo", Variant::Type::Text, 50);
-    add("Maps", Variant::Type::Text, 255);
-    add("IDAgenzia", Variant::Type::Int64);
-    rsSessioni_ = Recordset::InMemory(std::move(fields));
+    // The fields never change: made once, shared by every course's sessions.
+    static const Recordset shape = [] {
+        std::vector<FieldInfo> fields;
+        auto add = [&](const std::string& name, Variant::Type type, int size = 0) {
+            FieldInfo f;
+            f.name = name;
+            f.type = type;
+            f.size = size;
+            fields.push_back(f);
+        };
+        add("IdcorsoWeb", Variant::Type::Int64);
+        add("DataDal", Variant::Type::Date);
+        add("DataAl", Variant::Type::Date);
+        for (const char* prefix : {"Lis", "Prz"})
+            for (int d = 1; d <= 40; ++d) add(prefix + std::to_string(d) + "gg", Variant::Type::Double);
+        for (int d = 1; d <= 40; ++d) add("Prz" + std::to_string(d) + "ggPag", Variant::Type::Double);
+        add("Ritrovo", Variant::Type::Text, 50);
+        add("Maps", Variant::Type::Text, 255);
+        add("IDAgenzia", Variant::Type::Int64);
+        return Recordset::InMemory(std::move(fields));
+    }();
+    rsSessioni_ = Recordset::InMemory(shape);
 }
 
 void frmMain::AddError(const std::string& descrizione, double dal, double al) {

@@ -18,6 +18,12 @@ Recordset Recordset::InMemory(std::vector<FieldInfo> fields) {
     return rs;
 }
 
+Recordset Recordset::InMemory(const Recordset& shape) {
+    Recordset rs = WithFieldsOf(shape, {});
+    rs.inMemory_ = true;
+    return rs;
+}
+
 Recordset Recordset::WithFieldsOf(const Recordset& shape, std::vector<Row> rows) {
     shape.RequireOpen();
     for (const Row& row : rows)

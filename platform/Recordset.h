@@ -50,6 +50,8 @@ public:
     Recordset(std::vector<FieldInfo> fields, std::vector<Row> rows, std::shared_ptr<RowWriter> writer = nullptr);
     // An empty, updatable recordset that lives in memory only.
     static Recordset InMemory(std::vector<FieldInfo> fields);
+    // The same with the fields of `shape` (open, any rows), shared rather than built again.
+    static Recordset InMemory(const Recordset& shape);
     // A read-only recordset with the fields of `shape` (open, any rows) and the given rows,
     // each holding one value per field in field order; raises Error when a row does not.
     static Recordset WithFieldsOf(const Recordset& shape, std::vector<Row> rows);

@@ -224,3 +224,22 @@ TEST_F(SqliteRecordset, ComputedColumnsCannotBeWritten) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Recordset, InMemoryRecordsetsShareTheFieldsOfAShape) {
+    const Recordset shape = Recordset::InMemory(SessionFields());
+    Recordset a = Recordset::InMemory(shape), b = Recordset::InMemory(shape);
+    a.AddRow({Variant(int64_t{1}), Variant::Null(), Variant("a")});
+    EXPECT_EQ(a.RecordCount(), 1);
+    EXPECT_EQ(b.RecordCount(), 0);  // rows of their own
+    EXPECT_TRUE(b.IsUpdatable());
+    b.AddNew({"ritrovo"}, {Variant("b")});
+    EXPECT_EQ(b["RITROVO"].toText(), "b");
+    EXPECT_EQ(shape.RecordCount(), 0);
+    EXPECT_THROW(Recordset::InMemory(Recordset()), Error);
+}
+
+}  // namespace
+}  // namespace tw
