@@ -584,6 +584,8 @@ void frmMain::CourseLoop(int32_t idScuola, const std::string& idText) {
         }
         rsCorsi_.MoveNext();
     }
+    // The first-day marks still in an open group: one that cannot be committed stops the cycle.
+    catalogo.Giorni().CommitMarks();
 }
 
 void frmMain::PublishByConsumption(int32_t idScuola, const std::string& idText, int32_t idCorso, int32_t idCorsoWeb) {
@@ -742,6 +744,7 @@ void frmMain::MarcaPrimiGiorni(int32_t idCorso) {
     // written (the file locked past the wait, a full disk) stops the cycle: sessions cut from
     // stale marks would be wrong or missing.
     giorni.ScriviPrimiGiorni(idCorso, primi);
+    if (proprio) giorni.CommitMarks();  // outside the course loop nobody else commits them
 }
 
 void frmMain::PreparaSessioni() {

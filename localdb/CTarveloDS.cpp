@@ -212,42 +212,38 @@ bool CTarveloDS::DoCommandBit(const std::string& sql) {
     }
 }
 
-LocalWriteBatch::~LocalWriteBatch() { Commit(); }
+LocalWriteBatch::~LocalWriteBatch() {
+    try {
+        Commit();
+    } catch (const Error&) {
+        // Nobody to tell on the way out; Commit() is the caller's to call.
+    }
+}
 
 void LocalWriteBatch::Before() {
     if (open_ || ds_.InTransaction()) return;
-    try {
-        ds_.Begintrans();
-        open_ = true;
-        openedAt_ = std::chrono::steady_clock::now();
-    } catch (const Error&) {
-        // Not grouped: each statement commits on its own.
-    }
+    ds_.Begintrans();
+    open_ = true;
+    openedAt_ = std::chrono::steady_clock::now();
 }
 
-bool LocalWriteBatch::After() {
-    if (!open_) return true;
-    if (!ds_.InTransaction()) {
-        open_ = false;  // rolled back by SQLite after a failed statement
-        return false;
-    }
-    if (std::chrono::steady_clock::now() - openedAt_ < span_) return true;
-    return Commit();
+void LocalWriteBatch::After() {
+    if (!open_) return;
+    if (std::chrono::steady_clock::now() - openedAt_ >= span_ || !ds_.InTransaction()) Commit();
 }
 
-bool LocalWriteBatch::Commit() {
-    if (!open_) return true;
+void LocalWriteBatch::Commit() {
+    if (!open_) return;
     open_ = false;
-    if (!ds_.InTransaction()) return false;
+    if (!ds_.InTransaction()) throw Error("The local database undid the transaction of the last writes");
     try {
         ds_.CommitTrans();
-        return true;
     } catch (const Error&) {
         try {
             ds_.RollbackTrans();
         } catch (const Error&) {
         }
-        return false;
+        throw;
     }
 }
 

@@ -133,7 +133,7 @@ private:
 // most `span`, so that the file is synced once per group rather than once per statement,
 // and other users of the database wait at most about that long for it. A statement that
 // fails inside a group fails alone, as it would outside one. The last group is committed
-// by Commit() or by the destructor.
+// by Commit(), or by the destructor, which can tell no one when that fails: call Commit().
 class LocalWriteBatch {
 public:
     LocalWriteBatch(CTarveloDS& ds, std::chrono::milliseconds span) : ds_(ds), span_(span) {}
@@ -141,14 +141,14 @@ public:
     LocalWriteBatch(const LocalWriteBatch&) = delete;
     LocalWriteBatch& operator=(const LocalWriteBatch&) = delete;
 
-    // Opens a group when none is open (without one when a transaction of someone else's is).
+    // Opens a group when none is open (without one inside a transaction of someone else's).
     void Before();
-    // Commits the group when it has been open longer than the span. False when writes of the
-    // group were lost: SQLite rolled the group back, or the commit failed (then it is rolled
-    // back): the caller must not take them as written.
-    bool After();
-    // Commits the open group; false as After() says.
-    bool Commit();
+    // Commits the group when it has been open longer than the span. Raises when writes of
+    // the group were lost: SQLite rolled the group back after a failed statement (Error), or
+    // the commit failed (the connection's error; the group is then rolled back).
+    void After();
+    // Commits the open group; raises as After() does.
+    void Commit();
 
 private:
     CTarveloDS& ds_;

@@ -32,6 +32,11 @@ double DayOf(double serial) {
     return DateSerial(p.year, p.month, p.day);
 }
 
+Error MarkNotWritten(int64_t idRiga, int32_t idCorso) {
+    return Error("Impossibile scrivere il primo giorno (riga " + std::to_string(idRiga) + ") del corso " +
+                 std::to_string(idCorso) + " nel database locale");
+}
+
 std::string IdList(const std::vector<int64_t>& ids, size_t from, size_t to) {
     std::string out;
     for (size_t i = from; i < to; ++i) out += (i > from ? "," : "") + NumberText(static_cast<double>(ids[i]));
@@ -225,21 +230,25 @@ void CourseDays::Mark(const std::vector<size_t>& days, int value) {
 }
 
 void CourseDays::ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& primi) {
-    CTarveloDS& ds = db_.DS();
     if (const Course* c = CourseOf(idCorso)) {
-        WriteMarks(*c, primi);
-        if (loaded_) return;
+        WriteMarks(idCorso, *c, primi);
+        return;
     }
     // Days not read here: clear the course's marks and set those of its first days.
-    ds.DoCommand("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
-                 Str(double(idCorso)));
+    CTarveloDS& ds = db_.DS();
+    ds.DoCommandChecked("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
+                        Str(double(idCorso)));
     for (int32_t id : primi)
-        UpdateFieldByKey(ds, id, {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso", "IDRigaCorso");
+        if (!UpdateFieldByKey(ds, id, {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso", "IDRigaCorso"))
+            throw MarkNotWritten(id, idCorso);
 }
 
-void CourseDays::WriteMarks(const Course& course, const std::vector<int32_t>& primi) {
+void CourseDays::CommitMarks() {
+    if (batch_) batch_->Commit();
+}
+
+void CourseDays::WriteMarks(int32_t idCorso, const Course& c, const std::vector<int32_t>& primi) {
     CTarveloDS& ds = db_.DS();
-    const Course* c = &course;
     std::vector<bool> first(days_.size(), false);
     std::vector<int64_t> unknown;  // first days this object did not read: written all the same
     for (int32_t id : primi) {
@@ -249,12 +258,12 @@ void CourseDays::WriteMarks(const Course& course, const std::vector<int32_t>& pr
     }
     // What clearing and then setting would write, left out where the mark already holds.
     std::vector<size_t> toZero, toMinusOne;
-    for (size_t i : c->days) {
+    for (size_t i : c.days) {
         const Day& d = days_[i];
         if (!first[i]) {
             if (!d.markedZero) toZero.push_back(i);
         } else if (!d.markedMinusOne) {
-            if (!d.markedZero) toZero.push_back(i);  // a first day whose mark fails is left cleared
+            if (!d.markedZero) toZero.push_back(i);  // cleared first, as the course's other days
             toMinusOne.push_back(i);
         }
     }
@@ -272,20 +281,30 @@ void CourseDays::WriteMarks(const Course& course, const std::vector<int32_t>& pr
             const size_t to = std::min(ids.size(), from + kDaysPerStatement);
             if (!batch_) batch_ = std::make_unique<LocalWriteBatch>(ds, std::chrono::milliseconds(500));
             batch_->Before();
-            bool done = ds.DoCommandBit("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = " + NumberText(value) +
-                                        " WHERE t_RigheCorso.IDRigaCorso IN (" + IdList(ids, from, to) + ")");
-            if (!batch_->After()) {
-                loaded_ = false;  // marks written before may be lost: the database knows
-                return;
+            const std::string list = IdList(ids, from, to);
+            // The connection's error (a file locked past the wait, a full disk) reaches the caller.
+            long changed = ds.DoCommandChecked("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = " +
+                                               NumberText(value) + " WHERE t_RigheCorso.IDRigaCorso IN (" + list + ")");
+            batch_->After();
+            if (changed != static_cast<long>(to - from)) {
+                // A day gone from the table: name it, as a write by key would.
+                Recordset there = ds.OpenRecordset(
+                    "SELECT t_RigheCorso.IDRigaCorso FROM t_RigheCorso WHERE t_RigheCorso.IDRigaCorso IN (" + list + ")",
+                    true);
+                std::vector<int64_t> found;
+                if (there.IsOpen() && there.RecordCount() > 0)
+                    for (there.MoveFirst(); !there.IsEOF(); there.MoveNext()) found.push_back(there.FieldAt(0).toInt64());
+                for (size_t k = from; k < to; ++k)
+                    if (std::find(found.begin(), found.end(), ids[k]) == found.end())
+                        throw MarkNotWritten(ids[k], idCorso);
             }
-            if (!done) continue;  // these days keep their marks
             std::vector<size_t> written;
             for (size_t k = from; k < to && k < days.size(); ++k) written.push_back(days[k]);
             Mark(written, value);
         }
     };
     write(toZero, {}, 0);
-    if (loaded_) write(toMinusOne, unknown, -1);
+    write(toMinusOne, unknown, -1);
 }
 
 }  // namespace tw

@@ -46,11 +46,13 @@ public:
     // Gives the course's days their first-day marks: -1 to the days `primi` (IDRigaCorso),
     // 0 to every other day of the course, as clearing the marks of the course and then
     // setting those of its first days leaves them; only the days whose mark changes are
-    // written. Errors are ignored: a mark that cannot be cleared or set keeps its value.
-    // The marks of several courses go into one transaction, committed every half second
-    // and when this object ends; should a group be lost, every later answer comes from the
-    // database, which then holds the truth.
+    // written. The marks of several courses go into one transaction, committed every half
+    // second and by CommitMarks(). A mark that cannot be written raises (the connection's
+    // error, or Error naming a day that is gone): the caller must not go on with them.
     void ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& primi);
+    // Commits the marks written since the last commit; raises when that fails. The
+    // destructor commits too, but can tell no one.
+    void CommitMarks();
 
 private:
     struct Day {
@@ -77,8 +79,8 @@ private:
     void Load(const std::vector<int32_t>& courses);
     const Course* CourseOf(int32_t idCorso) const;
     Row Compose(const Day& d, const std::vector<Place>& places) const;
-    // ScriviPrimiGiorni for a course read here; a lost group leaves the object unloaded.
-    void WriteMarks(const Course& course, const std::vector<int32_t>& primi);
+    // ScriviPrimiGiorni for a course read here.
+    void WriteMarks(int32_t idCorso, const Course& course, const std::vector<int32_t>& primi);
     // Writes the mark into the days, as the database now holds it.
     void Mark(const std::vector<size_t>& days, int value);
 

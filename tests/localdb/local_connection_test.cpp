@@ -209,10 +209,10 @@ TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
         batch.Before();
         EXPECT_TRUE(ds->InTransaction());
         EXPECT_TRUE(ds->DoCommandBit("INSERT INTO t_Zone VALUES (3, 'Campo')"));
-        EXPECT_TRUE(batch.After());
+        batch.After();
         batch.Before();
         EXPECT_FALSE(ds->DoCommandBit("INSERT INTO t_Zone VALUES (1, 'Doppia')"));  // fails alone
-        EXPECT_TRUE(batch.After());
+        batch.After();
         EXPECT_TRUE(ds->InTransaction());  // the hour is not over: still one group
         EXPECT_EQ(count(), 2);             // nobody else sees the group yet
     }
@@ -222,16 +222,29 @@ TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
     LocalWriteBatch quick(*ds, std::chrono::milliseconds(0));
     quick.Before();
     ds->DoCommand("INSERT INTO t_Zone VALUES (4, 'Pista')");
-    EXPECT_TRUE(quick.After());
+    quick.After();
     EXPECT_FALSE(ds->InTransaction());  // a span of nothing commits at once
     EXPECT_EQ(count(), 4);
 
-    // A group the connection lost (as SQLite rolls one back on a full disk) is reported.
+    // A group the connection lost (as SQLite rolls one back on a full disk) is an error.
     LocalWriteBatch lost(*ds, std::chrono::hours(1));
     lost.Before();
     ds->DoCommand("INSERT INTO t_Zone VALUES (5, 'Persa')");
     ds->Connection()->ExecuteNative("ROLLBACK");
-    EXPECT_FALSE(lost.After());
+    EXPECT_THROW(lost.After(), Error);
+    EXPECT_EQ(count(), 4);
+
+    // A commit that cannot be made (another program reading holds the file) raises the
+    // connection's error, and the group is rolled back.
+    ds->Connection()->SetBusyTimeout(0);
+    LocalWriteBatch blocked(*ds, std::chrono::hours(1));
+    blocked.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (7, 'Bloccata')");
+    other.ExecuteNative("BEGIN");
+    other.QueryNative("SELECT * FROM t_Zone", true);  // a shared lock until its end
+    EXPECT_THROW(blocked.Commit(), DbError);
+    other.ExecuteNative("COMMIT");
+    EXPECT_FALSE(ds->InTransaction());
     EXPECT_EQ(count(), 4);
 
     // Inside a transaction of someone else's the statements are left to that transaction.
@@ -239,7 +252,7 @@ TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
     LocalWriteBatch inner(*ds, std::chrono::milliseconds(0));
     inner.Before();
     ds->DoCommand("INSERT INTO t_Zone VALUES (6, 'Dentro')");
-    EXPECT_TRUE(inner.After());
+    inner.After();
     EXPECT_TRUE(ds->InTransaction());
     ds->RollbackTrans();
     EXPECT_EQ(count(), 4);

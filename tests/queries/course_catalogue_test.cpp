@@ -308,6 +308,27 @@ TEST_F(CatalogueOfDays, FirstDayMarksAreWrittenAsClearingAndSettingWould) {
     EXPECT_EQ(raw(1021).toLong(), 0);
 }
 
+TEST_F(CatalogueOfDays, AMarkThatCannotBeWrittenRaises) {
+    CourseCatalogue catalogue(*db, courses);
+    CourseDays& days = catalogue.Giorni();
+    // A day gone since the days were read: named, as a write by its key would.
+    Sql("DELETE FROM t_RigheCorso WHERE IdRigaCorso = 1012;");
+    try {
+        days.ScriviPrimiGiorni(101, {1012});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Impossibile scrivere il primo giorno (riga 1012) del corso 101 nel database locale");
+    }
+    days.CommitMarks();
+    // The file locked by another program: the connection's own error.
+    db->DS().Connection()->SetBusyTimeout(0);
+    SqliteConnection office(dir / "school.db");
+    office.ExecuteNative("BEGIN IMMEDIATE");
+    EXPECT_THROW(days.ScriviPrimiGiorni(101, {1011}), DbError);
+    office.ExecuteNative("ROLLBACK");
+    days.CommitMarks();
+}
+
 TEST_F(CatalogueOfDays, UnreadableDaysAreAskedOfTheDatabase) {
     context.flags.MostraMessaggi = false;
     Sql("ALTER TABLE t_Zone RENAME TO t_Zone_old;");
