@@ -24,10 +24,8 @@
 #include "platform/StopSignal.h"
 #include "platform/NumberText.h"
 #include "platform/Text.h"
-#include "queries/CDBAgenzie.h"
-#include "queries/CDBCorsi.h"
-#include "queries/CDBListinoCorsi.h"
 #include "queries/CDBQuery.h"
+#include "queries/CourseCatalogue.h"
 #include "util/SpecSQL.h"
 #include "web/CDBQueryAzure.h"
 
@@ -84,6 +82,52 @@ bool Flag(const Variant& v) {
 }
 
 std::string Text(const Variant& v) { return NonNull(v, "T").toText(); }
+
+// The online deposit of the course under way, read once from its row of rsCorsi and then
+// applied to every price: the whole price, a fixed deposit, or a rounded percentage.
+class Acconto {
+public:
+    explicit Acconto(const Recordset& corso) {
+        try {
+            if (NonNull(corso["TipoPagamentoWeb"], "N").toDouble() == 0) return;  // paid in full online
+            Variant tipo = corso["tipoacconto"];
+            if (!tipo.isNull() && tipo.toDouble() == 0) {
+                modo_ = Modo::Fisso;
+                valore_ = NonNull(corso["ValoreAcconto"], "N").toDouble();
+                return;
+            }
+            valore_ = NonNull(corso["PercAcconto"], "N").toDouble();
+            modo_ = Modo::Percentuale;
+        } catch (const Error&) {
+            modo_ = Modo::Intero;  // a row that cannot be read: the whole price
+        }
+    }
+    double Di(double prezzo) const {
+        switch (modo_) {
+            case Modo::Intero: return prezzo;
+            case Modo::Fisso: return valore_;
+            case Modo::Percentuale: return RoundHalfEven(prezzo * valore_ / 100, 0);
+        }
+        return prezzo;
+    }
+
+private:
+    enum class Modo { Intero, Fisso, Percentuale };
+    Modo modo_ = Modo::Intero;
+    double valore_ = 0;
+};
+
+// Points the window at the course loop's catalogue for the loop's lifetime.
+class CatalogoInUso {
+public:
+    CatalogoInUso(CourseCatalogue*& slot, CourseCatalogue& catalogo) : slot_(slot) { slot_ = &catalogo; }
+    ~CatalogoInUso() { slot_ = nullptr; }
+    CatalogoInUso(const CatalogoInUso&) = delete;
+    CatalogoInUso& operator=(const CatalogoInUso&) = delete;
+
+private:
+    CourseCatalogue*& slot_;
+};
 
 }  // namespace
 
@@ -545,14 +589,25 @@ void frmMain::Report() {
     if (!errori.empty() || !omissioni.empty()) WriteLogFile("SiteUpdateErr.txt", errori + omissioni + "\r\n");
 }
 
+CourseCatalogue& frmMain::Catalogo(std::unique_ptr<CourseCatalogue>& own, int32_t idCorso) {
+    if (catalogo_) return *catalogo_;
+    own = std::make_unique<CourseCatalogue>(db(), std::vector<int32_t>{idCorso});
+    return *own;
+}
+
 void frmMain::CourseLoop(int32_t idScuola, const std::string& idText) {
     CDBQueryAzure& web = db().DBQueryAzure();
+    // Every list the loop reads is read once here, for all its courses.
+    std::vector<int32_t> corsi;
+    for (rsCorsi_.MoveFirst(); !rsCorsi_.IsEOF(); rsCorsi_.MoveNext()) corsi.push_back(rsCorsi_["IdCorso"].toLong());
+    CourseCatalogue catalogo(db(), corsi);
+    CatalogoInUso inUso(catalogo_, catalogo);
     int16_t posizione = 1;
     rsCorsi_.MoveFirst();
     while (!rsCorsi_.IsEOF()) {
         int32_t idCorso = rsCorsi_["IdCorso"].toLong();
         int16_t lunghezza = NonNull(rsCorsi_["GiorniSessione"], "N").toInt();
-        int32_t agenzia = IsTrue(rsCorsi_["ListinoInternet"]) ? db().DBAgenzie().IdAgenziaWEB() : 0;
+        int32_t agenzia = IsTrue(rsCorsi_["ListinoInternet"]) ? catalogo.Prezzi().IdAgenziaWEB() : 0;
         int32_t idCorsoWeb = web.CorsoEsiste(idText, idCorso);
         std::string titolo = Text(rsCorsi_["TitoloWebLang1"]);
         if (idCorsoWeb < 1) {
@@ -576,15 +631,19 @@ void frmMain::CourseLoop(int32_t idScuola, const std::string& idText) {
         }
         rsCorsi_.MoveNext();
     }
+    // The first-day marks still in an open group: one that cannot be committed stops the cycle.
+    catalogo.Giorni().CommitMarks();
 }
 
 void frmMain::PublishByConsumption(int32_t idScuola, const std::string& idText, int32_t idCorso, int32_t idCorsoWeb) {
     CDBQueryAzure& web = db().DBQueryAzure();
-    double primo = db().DBCorsi().PrimoGiorno(idCorso);
-    double ultimo = db().DBCorsi().UltimoGiorno(idCorso);
+    std::unique_ptr<CourseCatalogue> proprio;
+    CourseCatalogue& catalogo = Catalogo(proprio, idCorso);
+    double primo = catalogo.Giorni().PrimoGiorno(idCorso);
+    double ultimo = catalogo.Giorni().UltimoGiorno(idCorso);
     if (idCorsoWeb != 0) web.InserisciSessioneCorsoAconsumo(idScuola, idCorsoWeb, primo, ultimo);
     ListinoConsumo(idScuola, idCorso, Flag(rsCorsi_["ListinoInternet"]), primo, 0);
-    Recordset agenzie = db().DBAgenzie().listaAbilitateWEB();
+    Recordset agenzie = catalogo.AgenzieWeb();
     if (agenzie.RecordCount() > 0) {
         agenzie.MoveFirst();
         while (!agenzie.IsEOF()) {
@@ -593,7 +652,7 @@ void frmMain::PublishByConsumption(int32_t idScuola, const std::string& idText, 
         }
     }
     if (idCorsoWeb != 0) {
-        Recordset giorni = db().DBQuery().RigheCorso(idCorso, primo);
+        Recordset giorni = catalogo.Giorni().RigheCorso(idCorso, primo);
         web.InserisciRigheCorso(idText, idCorsoWeb, giorni);
     }
     ui_.DoEvents();
@@ -629,9 +688,11 @@ DayList ReadDays(Recordset& rs) {
 void frmMain::PublishContinuous(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia) {
     PreparaSessioni();
     MarcaPrimiGiorni(idCorso);
-    double primo = db().DBCorsi().PrimoGiorno(idCorso);
-    double ultimo = db().DBCorsi().UltimoGiorno(idCorso);
-    Recordset rs = db().DBQuery().RigheCorso(idCorso, primo);
+    std::unique_ptr<CourseCatalogue> proprio;
+    CourseDays& giorni = Catalogo(proprio, idCorso).Giorni();
+    double primo = giorni.PrimoGiorno(idCorso);
+    double ultimo = giorni.UltimoGiorno(idCorso);
+    Recordset rs = giorni.RigheCorso(idCorso, primo);
     DayList list = ReadDays(rs);
     if (list.days.empty()) return;
     std::string descrizione = Text(rsCorsi_["DescrizioneCorso"]);
@@ -649,9 +710,11 @@ void frmMain::PublishContinuous(int32_t idCorso, int32_t idCorsoWeb, int32_t age
 void frmMain::PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia, int16_t lunghezza) {
     PreparaSessioni();
     MarcaPrimiGiorni(idCorso);
+    std::unique_ptr<CourseCatalogue> proprio;
+    CourseDays& giorni = Catalogo(proprio, idCorso).Giorni();
     double oggi = Today();
     // A session that began before today but still runs is included.
-    Recordset rs = db().DBQuery().RigheCorso(idCorso, oggi - lunghezza + 1);
+    Recordset rs = giorni.RigheCorso(idCorso, oggi - lunghezza + 1);
     DayList list = ReadDays(rs);
     if (list.days.empty()) return;
     size_t start = 0;
@@ -663,7 +726,7 @@ void frmMain::PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t age
         }
     if (!found) {
         // No first day from there on: start from the last first day of the last 150 days.
-        Recordset older = db().DBQuery().RigheCorso(idCorso, oggi - 150);
+        Recordset older = giorni.RigheCorso(idCorso, oggi - 150);
         list = ReadDays(older);
         for (size_t i = 0; i < list.days.size(); ++i)
             if (list.days[i].firstDay) {
@@ -674,9 +737,8 @@ void frmMain::PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t age
     if (!found) return;
     std::vector<SessionSpan> spans;
     if (Flag(rsCorsi_["SoloDalPrimoGiornoWEB"])) {
-        CDBCorsi& corsi = db().DBCorsi();
         spans = SessionsFromFirstDays(list.days, start, lunghezza,
-                                      [&](double date) { return !corsi.NonEsisteGiorno(idCorso, date); });
+                                      [&](double date) { return !giorni.NonEsisteGiorno(idCorso, date); });
     } else {
         spans = SessionsFromStart(list.days, start, lunghezza, Flag(rsCorsi_["SoloPrimiGiorni"]));
     }
@@ -696,7 +758,9 @@ void frmMain::PublishSessions(const std::string& idText, int32_t idCorso, int32_
     ui_.DoEvents();
     ui_.DoEvents();
     if (idCorsoWeb != 0) {
-        Recordset giorni = db().DBQuery().RigheCorso(idCorso, db().DBCorsi().PrimoGiorno(idCorso));
+        std::unique_ptr<CourseCatalogue> proprio;
+        CourseDays& giorniCorso = Catalogo(proprio, idCorso).Giorni();
+        Recordset giorni = giorniCorso.RigheCorso(idCorso, giorniCorso.PrimoGiorno(idCorso));
         web.InserisciRigheCorso(idText, idCorsoWeb, giorni);
     }
     ui_.DoEvents();
@@ -706,14 +770,11 @@ void frmMain::MarcaPrimiGiorni(int32_t idCorso) {
     bool settimanale = Flag(rsCorsi_["Settimanale"]);
     int16_t nrGiorni = NonNull(rsCorsi_["NrGiorni"], "N").toInt();
     bool soloDalPrimo = Flag(rsCorsi_["SoloDalPrimoGiornoWEB"]);
-    CTarveloDS& ds = db().DS();
-    // A mark that cannot be written (the file locked past the wait, a full disk) stops the
-    // cycle: sessions cut from stale marks would be wrong or missing.
-    ds.DoCommandChecked("UPDATE t_RigheCorso SET t_RigheCorso.PrimoGiornoWeb = 0 WHERE t_RigheCorso.IDCorso = " +
-                        Str(double(idCorso)));
-    {
-        Recordset rs = db().DBQuery().RigheCorso(rsCorsi_["IdCorso"].toLong(), Today() - 365);
-        if (!rs.IsOpen() || rs.RecordCount() == 0) return;
+    std::unique_ptr<CourseCatalogue> proprio;
+    CourseDays& giorni = Catalogo(proprio, idCorso).Giorni();
+    std::vector<int32_t> primi;
+    Recordset rs = giorni.RigheCorso(rsCorsi_["IdCorso"].toLong(), Today() - 365);
+    if (rs.IsOpen() && rs.RecordCount() > 0) {
         std::vector<CourseDay> days;
         std::vector<int32_t> keys;
         rs.MoveFirst();
@@ -724,32 +785,38 @@ void frmMain::MarcaPrimiGiorni(int32_t idCorso) {
         }
         std::vector<bool> marks = FirstDayMarks(days, settimanale, nrGiorni, soloDalPrimo);
         for (size_t i = 0; i < marks.size(); ++i)
-            if (marks[i] && !UpdateFieldByKey(ds, keys[i], {"PrimoGiornoWeb"}, {Variant(int32_t{-1})}, "t_RigheCorso",
-                                              "IDRigaCorso"))
-                throw Error("Impossibile scrivere il primo giorno (riga " + std::to_string(keys[i]) + ") del corso " +
-                            std::to_string(idCorso) + " nel database locale");
+            if (marks[i]) primi.push_back(keys[i]);
     }
+    // The course's marks are cleared and its first days marked. A mark that cannot be
+    // written (the file locked past the wait, a full disk) stops the cycle: sessions cut from
+    // stale marks would be wrong or missing.
+    giorni.ScriviPrimiGiorni(idCorso, primi);
+    if (proprio) giorni.CommitMarks();  // outside the course loop nobody else commits them
 }
 
 void frmMain::PreparaSessioni() {
-    std::vector<FieldInfo> fields;
-    auto add = [&](const std::string& name, Variant::Type type, int size = 0) {
-        FieldInfo f;
-        f.name = name;
-        f.type = type;
-        f.size = size;
-        fields.push_back(f);
-    };
-    add("IdcorsoWeb", Variant::Type::Int64);
-    add("DataDal", Variant::Type::Date);
-    add("DataAl", Variant::Type::Date);
-    for (const char* prefix : {"Lis", "Prz"})
-        for (int d = 1; d <= 40; ++d) add(prefix + std::to_string(d) + "gg", Variant::Type::Double);
-    for (int d = 1; d <= 40; ++d) add("Prz" + std::to_string(d) + "ggPag", Variant::Type::Double);
-    add("Ritrovo", Variant::Type::Text, 50);
-    add("Maps", Variant::Type::Text, 255);
-    add("IDAgenzia", Variant::Type::Int64);
-    rsSessioni_ = Recordset::InMemory(std::move(fields));
+    // The fields never change: made once, shared by every course's sessions.
+    static const Recordset shape = [] {
+        std::vector<FieldInfo> fields;
+        auto add = [&](const std::string& name, Variant::Type type, int size = 0) {
+            FieldInfo f;
+            f.name = name;
+            f.type = type;
+            f.size = size;
+            fields.push_back(f);
+        };
+        add("IdcorsoWeb", Variant::Type::Int64);
+        add("DataDal", Variant::Type::Date);
+        add("DataAl", Variant::Type::Date);
+        for (const char* prefix : {"Lis", "Prz"})
+            for (int d = 1; d <= 40; ++d) add(prefix + std::to_string(d) + "gg", Variant::Type::Double);
+        for (int d = 1; d <= 40; ++d) add("Prz" + std::to_string(d) + "ggPag", Variant::Type::Double);
+        add("Ritrovo", Variant::Type::Text, 50);
+        add("Maps", Variant::Type::Text, 255);
+        add("IDAgenzia", Variant::Type::Int64);
+        return Recordset::InMemory(std::move(fields));
+    }();
+    rsSessioni_ = Recordset::InMemory(shape);
 }
 
 void frmMain::AddError(const std::string& descrizione, double dal, double al) {
@@ -765,38 +832,25 @@ void frmMain::AddError(const std::string& descrizione, double dal, double al) {
 void frmMain::AggiungiSessione(int32_t idCorso, int32_t idCorsoWeb, double dal, double al, const std::string& ritrovo,
                                const std::string& maps, const std::string& descrizione, int16_t nrGiorni,
                                int32_t idAgenzia) {
-    CDBQuery& query = db().DBQuery();
-    Recordset agenzie;
-    long n = 0;
-    try {
-        agenzie = query.ListaAgenzie();
-        n = agenzie.RecordCount();
-        if (n > 0) agenzie.MoveFirst();
-    } catch (const Error&) {
-        n = 0;
-    }
+    std::unique_ptr<CourseCatalogue> proprio;
+    CourseCatalogue& catalogo = Catalogo(proprio, idCorso);
+    CoursePrices& prezzi = catalogo.Prezzi();
+    const std::vector<Variant>& agenzie = catalogo.AgenzieGriglia();
+    const long n = static_cast<long>(agenzie.size());
+    const Acconto acconto(rsCorsi_);
     const int limit = (nrGiorni == 0 || nrGiorni > 40) ? 40 : nrGiorni;
+    // The list price is the school's for every row: the same 40 prices each time.
+    const CoursePrices::Grid& lis = prezzi.Griglia(idCorso, dal, 0, 0, true);
     for (long k = 0; k <= n; ++k) {
         int32_t agenzia = idAgenzia;
         if (k >= 1) {
             try {
-                agenzia = NonNull(agenzie["idAgenzia"], "N").toLong();
+                agenzia = NonNull(agenzie[k - 1], "N").toLong();
             } catch (const Error&) {
                 agenzia = 0;
             }
         }
-        double lis[41] = {}, prz[41] = {}, pag[41] = {};
-        for (int d = 1; d <= 40; ++d) {
-            try {
-                lis[d] = query.PrezzoCorso(idCorso, dal, static_cast<int16_t>(d), 0, 0, true);
-            } catch (const Error&) {
-            }
-            try {
-                prz[d] = query.PrezzoCorso(idCorso, dal, static_cast<int16_t>(d), agenzia, static_cast<int16_t>(k), false);
-            } catch (const Error&) {
-            }
-            pag[d] = AccontoOnline(idCorso, prz[d]);
-        }
+        const CoursePrices::Grid& prz = prezzi.Griglia(idCorso, dal, agenzia, static_cast<int16_t>(k), false);
         bool complete = true;
         for (int d = 1; d <= limit; ++d) {
             if (prz[d] > 0) continue;
@@ -805,74 +859,51 @@ void frmMain::AggiungiSessione(int32_t idCorso, int32_t idCorsoWeb, double dal, 
         }
         if (complete) {
             try {
-                std::vector<std::string> names;
-                std::vector<Variant> values;
-                names.reserve(126);
-                values.reserve(126);
-                auto put = [&](std::string name, Variant v) {
-                    names.push_back(std::move(name));
-                    values.push_back(std::move(v));
-                };
-                put("IdcorsoWeb", Variant(int64_t{idCorsoWeb}));
-                put("DataDal", Variant::Date(dal));
-                put("DataAl", Variant::Date(al));
-                for (int d = 1; d <= 40; ++d) put("Lis" + std::to_string(d) + "gg", Variant(lis[d]));
-                for (int d = 1; d <= 40; ++d) put("Prz" + std::to_string(d) + "gg", Variant(prz[d]));
-                for (int d = 1; d <= 40; ++d) put("Prz" + std::to_string(d) + "ggPag", Variant(pag[d]));
+                // In the order of PreparaSessioni's fields.
+                Row row;
+                row.reserve(126);
+                row.emplace_back(int64_t{idCorsoWeb});
+                row.push_back(Variant::Date(dal));
+                row.push_back(Variant::Date(al));
+                for (int d = 1; d <= 40; ++d) row.emplace_back(lis[d]);
+                for (int d = 1; d <= 40; ++d) row.emplace_back(prz[d]);
+                for (int d = 1; d <= 40; ++d) row.emplace_back(acconto.Di(prz[d]));
                 // The fields hold 50 and 255 characters; a longer text is cut, not refused.
-                put("Ritrovo", Variant(LeftChars(ritrovo, 50)));
-                put("Maps", Variant(LeftChars(maps, 255)));
-                put("Idagenzia", Variant(int64_t{k == 0 ? 0 : agenzia}));
+                row.emplace_back(LeftChars(ritrovo, 50));
+                row.emplace_back(LeftChars(maps, 255));
+                row.emplace_back(int64_t{k == 0 ? 0 : agenzia});
                 if (!rsSessioni_.IsOpen()) PreparaSessioni();
-                rsSessioni_.AddNew(names, values);
+                rsSessioni_.AddRow(std::move(row));
             } catch (const Error&) {
                 rsSessioni_.CancelUpdate();
             }
         }
-        if (k >= 1) {
-            try {
-                agenzie.MoveNext();
-            } catch (const Error&) {
-            }
-        }
     }
+    ui_.DoEvents();
 }
 
-double frmMain::AccontoOnline(int32_t /*idCorso*/, double prezzo) {
-    try {
-        if (NonNull(rsCorsi_["TipoPagamentoWeb"], "N").toDouble() == 0) return prezzo;
-        Variant tipo = rsCorsi_["tipoacconto"];
-        if (!tipo.isNull() && tipo.toDouble() == 0) return NonNull(rsCorsi_["ValoreAcconto"], "N").toDouble();
-        return RoundHalfEven(prezzo * NonNull(rsCorsi_["PercAcconto"], "N").toDouble() / 100, 0);
-    } catch (const Error&) {
-        return prezzo;
-    }
-}
+double frmMain::AccontoOnline(int32_t /*idCorso*/, double prezzo) { return Acconto(rsCorsi_).Di(prezzo); }
 
 void frmMain::ListinoConsumo(int32_t idScuola, int32_t idCorso, bool agenziaWeb, double giorno, int32_t idAgenzia) {
-    CDBListinoCorsi& listini = db().DBListinoCorsi();
-    Recordset rs = listini.ListaGGConsumo(idCorso, giorno, agenziaWeb, idAgenzia);
-    if (!rs.IsOpen() || rs.RecordCount() == 0) return;
-    double sconto = 0;
-    try {
-        sconto = db().DBAgenzie().ItemScontoCollettive(idAgenzia);
-    } catch (const Error&) {
-    }
-    rs.MoveFirst();
-    while (!rs.IsEOF()) {
+    std::unique_ptr<CourseCatalogue> proprio;
+    CoursePrices& prezzi = Catalogo(proprio, idCorso).Prezzi();
+    const std::vector<CoursePrices::DayPrice> righe = prezzi.ListaGGConsumo(idCorso, giorno, agenziaWeb, idAgenzia);
+    if (righe.empty()) return;
+    const double sconto = prezzi.ScontoCollettive(idAgenzia);
+    const Acconto acconto(rsCorsi_);
+    for (const CoursePrices::DayPrice& riga : righe) {
         try {
-            int16_t giorni = NonNull(rs["giorni"], "N").toInt();
-            double prezzoRiga = NonNull(rs["prezzo"], "N").toDouble();
-            double base = listini.ListinoGGConsumo(idCorso, giorno, giorni);
+            int16_t giorni = NonNull(riga.giorni, "N").toInt();
+            double prezzoRiga = NonNull(riga.prezzo, "N").toDouble();
+            double base = prezzi.ListinoGGConsumo(idCorso, giorno, giorni);
             if (base == 0) base = prezzoRiga;
             double prezzo = sconto != 0
                                 ? db().Configurazione().PrezzoArrotondato(base * (1 - RoundHalfEven(sconto / 100, 1)))
                                 : prezzoRiga;
-            double pagato = AccontoOnline(idCorso, prezzo);
+            double pagato = acconto.Di(prezzo);
             db().DBQueryAzure().InserisciListinoCorsiConsumo(idScuola, idCorso, giorni, base, prezzo, pagato, idAgenzia);
         } catch (const Error&) {
         }
-        rs.MoveNext();
     }
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/FrontEnd.h"
@@ -23,6 +24,7 @@ namespace tw {
 
 class CTarvelo;
 class CTarveloDB;
+class CourseCatalogue;
 struct RunContext;
 
 class frmMain {
@@ -93,6 +95,9 @@ private:
     void AddSession(int32_t idCorso, int32_t idCorsoWeb, Recordset& days, const std::vector<double>& dates,
                     const SessionSpan& span, int32_t agenzia);
     void AddError(const std::string& descrizione, double dal, double al);
+    // The course loop's catalogue while it runs; outside it (a piece of the grid asked for
+    // on its own) one read for the course alone, kept in `own` for the call.
+    CourseCatalogue& Catalogo(std::unique_ptr<CourseCatalogue>& own, int32_t idCorso);
     void Unload(int status);
 
     CTarvelo& root_;
@@ -115,6 +120,7 @@ private:
     std::vector<CycleReport> reports_;  // one per committed cycle
     std::vector<std::string> summaries_;  // their text, as shown
     bool logFailed_ = false;
+    CourseCatalogue* catalogo_ = nullptr;  // set by the course loop for its run
 };
 
 // The run ends because the cloud cannot serve it: unreachable after the retries (3) or the

@@ -57,21 +57,26 @@ TitleStrip::TitleStrip(const Rect& r) : Fl_Box(r.x, r.y, r.w, r.h) {}
 int TitleStrip::handle(int event) {
     switch (event) {
         case FL_PUSH:
-        case FL_DRAG: {
+        case FL_DRAG:
+        case FL_RELEASE: {
             Fl_Window* win = window();
             // Positions relative to this strip where the window is now, so that a move
             // not yet carried out by the display is not counted twice.
             const int x = Fl::event_x_root() - (win->x() + this->x());
             const int y = Fl::event_y_root() - (win->y() + this->y());
+            // The last move of the pointer may reach the window only with the release (the
+            // toolkit merges the moves that wait between two looks at the queue): the window
+            // goes where the left button was let go.
+            const int buttons = event == FL_RELEASE && PressedButton() == TitleDrag::kLeftButton
+                                    ? TitleDrag::kLeftButton
+                                    : HeldButtons();
             if (event == FL_PUSH) {
                 drag_.MouseDown(PressedButton(), x, y);
-            } else if (auto moved = drag_.MouseMove(HeldButtons(), x, y, {win->y(), win->x()})) {
+            } else if (auto moved = drag_.MouseMove(buttons, x, y, {win->y(), win->x()})) {
                 win->position(moved->left, moved->top);
             }
             return 1;
         }
-        case FL_RELEASE:
-            return 1;
     }
     return Fl_Box::handle(event);
 }

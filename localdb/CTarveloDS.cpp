@@ -212,6 +212,41 @@ bool CTarveloDS::DoCommandBit(const std::string& sql) {
     }
 }
 
+LocalWriteBatch::~LocalWriteBatch() {
+    try {
+        Commit();
+    } catch (const Error&) {
+        // Nobody to tell on the way out; Commit() is the caller's to call.
+    }
+}
+
+void LocalWriteBatch::Before() {
+    if (open_ || ds_.InTransaction()) return;
+    ds_.Begintrans();
+    open_ = true;
+    openedAt_ = std::chrono::steady_clock::now();
+}
+
+void LocalWriteBatch::After() {
+    if (!open_) return;
+    if (std::chrono::steady_clock::now() - openedAt_ >= span_ || !ds_.InTransaction()) Commit();
+}
+
+void LocalWriteBatch::Commit() {
+    if (!open_) return;
+    open_ = false;
+    if (!ds_.InTransaction()) throw Error("The local database undid the transaction of the last writes");
+    try {
+        ds_.CommitTrans();
+    } catch (const Error&) {
+        try {
+            ds_.RollbackTrans();
+        } catch (const Error&) {
+        }
+        throw;
+    }
+}
+
 void CTarveloDS::ChiudiDatabase() {
     ForgetReads();
     connection_.reset();

@@ -11,6 +11,7 @@
 // the query fails.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -73,6 +74,9 @@ public:
     // disk) for the caller that must not go on without the write.
     long DoCommandChecked(const std::string& sql);
 
+    // True while a transaction is open on the connection.
+    bool InTransaction() const { return connection_ && connection_->InTransaction(); }
+
     bool Inizializzato() const { return initialised_; }
     void ChiudiDatabase();
     // The connection string as the open connection reports it: the database file's path.
@@ -84,8 +88,9 @@ public:
     // While on, a read-only query answers from the result of the same text run before. A
     // statement or an updatable query through this object forgets the answers of every query
     // that names one of the tables it names (a write may follow); a transaction forgets all.
-    // The publication turns it on for a cycle, in which the same price and list queries recur
-    // for every course, session, agency and day count.
+    // The publication turns it on for a cycle, in which the same lookups recur in its stages
+    // (the private-lesson lists ask the same discounts and prices for every season, band and
+    // agency); the course loop reads its lists once into its own catalogue instead.
     void SetReadCache(bool on);
 
 private:
@@ -122,6 +127,34 @@ public:
 
 private:
     CTarveloDS& ds_;
+};
+
+// Groups the writes made between Before() and After() into transactions that stay open at
+// most `span`, so that the file is synced once per group rather than once per statement,
+// and other users of the database wait at most about that long for it. A statement that
+// fails inside a group fails alone, as it would outside one. The last group is committed
+// by Commit(), or by the destructor, which can tell no one when that fails: call Commit().
+class LocalWriteBatch {
+public:
+    LocalWriteBatch(CTarveloDS& ds, std::chrono::milliseconds span) : ds_(ds), span_(span) {}
+    ~LocalWriteBatch();
+    LocalWriteBatch(const LocalWriteBatch&) = delete;
+    LocalWriteBatch& operator=(const LocalWriteBatch&) = delete;
+
+    // Opens a group when none is open (without one inside a transaction of someone else's).
+    void Before();
+    // Commits the group when it has been open longer than the span. Raises when writes of
+    // the group were lost: SQLite rolled the group back after a failed statement (Error), or
+    // the commit failed (the connection's error; the group is then rolled back).
+    void After();
+    // Commits the open group; raises as After() does.
+    void Commit();
+
+private:
+    CTarveloDS& ds_;
+    std::chrono::milliseconds span_;
+    bool open_ = false;
+    std::chrono::steady_clock::time_point openedAt_;
 };
 
 // The database file named by a connection string: a plain path, or the Data Source of an

@@ -72,6 +72,35 @@ std::string Str(double value) {
 
 double RoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value) || value == 0) return value;
+    // Prices and deposits are rounded millions of times per run: away from a half, the
+    // 15-digit decimal of the value and the value itself round the same way, and that is
+    // done in binary. Near a half only the digits can tell.
+    if (decimals >= 0 && decimals <= 2) {
+        const double x = std::fabs(value);
+        if (x < 1e9) {
+            static constexpr double kScale[] = {1, 10, 100};
+            const double y = x * kScale[decimals];
+            const double whole = std::floor(y);
+            const double fraction = y - whole;
+            // The 15-digit decimal is within 0.5e-4 of x in these units, the product within
+            // 1e-5 of x * scale: a fraction further than 0.01 from a half rounds alike.
+            double rounded = -1;
+            if (std::fabs(fraction - 0.5) > 0.01) {
+                rounded = (fraction < 0.5 ? whole : whole + 1) / kScale[decimals];
+            } else if (decimals == 0 && fraction == 0.5) {
+                // An exact half of a whole number: its decimal is exact too, and goes to even.
+                rounded = std::fmod(whole, 2) == 0 ? whole : whole + 1;
+            }
+            if (rounded >= 0) return std::signbit(value) ? -rounded : rounded;
+        }
+    }
+    return detail::RoundHalfEvenByDigits(value, decimals);
+}
+
+namespace detail {
+
+double RoundHalfEvenByDigits(double value, int decimals) {
+    if (!std::isfinite(value) || value == 0) return value;
     Decimal d = ToDecimal(value);
     // Number of digits that stay: those before the point plus `decimals`.
     int keep = d.exponent + decimals;
@@ -96,6 +125,8 @@ double RoundHalfEven(double value, int decimals) {
     std::from_chars(sci.data(), sci.data() + sci.size(), out);
     return d.negative ? -out : out;
 }
+
+}  // namespace detail
 
 std::optional<double> ParseNumber(std::string_view text) {
     size_t b = text.find_first_not_of(" \t");

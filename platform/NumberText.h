@@ -19,6 +19,12 @@ std::string Str(double value);
 // neighbour 0.28499999999999998.
 double RoundHalfEven(double value, int decimals = 0);
 
+namespace detail {
+// RoundHalfEven worked out on the 15 decimal digits alone, for every value: the reference
+// that the quick way of RoundHalfEven must agree with.
+double RoundHalfEvenByDigits(double value, int decimals);
+}  // namespace detail
+
 // The whole text as a number (blanks around it allowed); nothing when it is not one.
 std::optional<double> ParseNumber(std::string_view text);
 // The number with which the text begins after leading blanks; reading stops at the first

@@ -18,11 +18,39 @@ Recordset Recordset::InMemory(std::vector<FieldInfo> fields) {
     return rs;
 }
 
+Recordset Recordset::InMemory(const Recordset& shape) {
+    Recordset rs = WithFieldsOf(shape, {});
+    rs.inMemory_ = true;
+    return rs;
+}
+
+Recordset Recordset::WithFieldsOf(const Recordset& shape, std::vector<Row> rows) {
+    shape.RequireOpen();
+    for (const Row& row : rows)
+        if (row.size() != shape.schema_->fields.size()) throw Error("A row does not hold one value per field");
+    Recordset rs;
+    rs.open_ = true;
+    rs.schema_ = shape.schema_;
+    rs.rows_ = std::move(rows);
+    rs.deleted_.assign(rs.rows_.size(), false);
+    return rs;
+}
+
+size_t Recordset::NoCaseHash::operator()(std::string_view name) const {
+    // FNV-1a over the lower-case letters.
+    size_t h = 14695981039346656037ull;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
 std::shared_ptr<const Recordset::Schema> Recordset::MakeSchema(std::vector<FieldInfo> fields) {
     auto schema = std::make_shared<Schema>();
     schema->fields = std::move(fields);
     for (size_t i = 0; i < schema->fields.size(); ++i)
-        schema->byName.emplace(Lower(schema->fields[i].name), i);  // first wins
+        schema->byName.emplace(schema->fields[i].name, i);  // first wins
     return schema;
 }
 
@@ -45,7 +73,7 @@ void Recordset::RequireUpdatable() const {
 
 long Recordset::RecordCount() const {
     RequireOpen();
-    return static_cast<long>(std::count(deleted_.begin(), deleted_.end(), false));
+    return static_cast<long>(rows_.size()) - deletedCount_;
 }
 
 bool Recordset::IsEOF() const {
@@ -90,7 +118,7 @@ void Recordset::MovePrevious() {
     while (pos_ >= 0 && deleted_[pos_]);
 }
 
-bool Recordset::HasField(std::string_view name) const { return schema_ && schema_->byName.count(Lower(name)) > 0; }
+bool Recordset::HasField(std::string_view name) const { return schema_ && schema_->byName.find(name) != schema_->byName.end(); }
 
 const std::vector<FieldInfo>& Recordset::Fields() const {
     RequireOpen();
@@ -99,7 +127,7 @@ const std::vector<FieldInfo>& Recordset::Fields() const {
 
 size_t Recordset::Index(std::string_view name) const {
     RequireOpen();
-    auto it = schema_->byName.find(Lower(name));
+    auto it = schema_->byName.find(name);
     if (it == schema_->byName.end())
         throw Error("Item cannot be found in the collection corresponding to the requested name: " + std::string(name));
     return it->second;
@@ -110,6 +138,14 @@ const Variant& Recordset::Field(std::string_view name) const {
     RequireRow();
     if (editing_ != EditMode::None) return pending_[i];
     return rows_[pos_][i];
+}
+
+const Variant& Recordset::FieldAt(size_t index) const {
+    RequireOpen();
+    if (index >= schema_->fields.size()) throw Error("Item cannot be found in the collection: no field at that place");
+    RequireRow();
+    if (editing_ != EditMode::None) return pending_[index];
+    return rows_[pos_][index];
 }
 
 void Recordset::SetField(std::string_view name, Variant value) {
@@ -133,6 +169,16 @@ void Recordset::AddNew() {
 void Recordset::AddNew(const std::vector<std::string>& names, const std::vector<Variant>& values) {
     AddNew();
     Update(names, values);
+}
+
+void Recordset::AddRow(Row values) {
+    RequireUpdatable();
+    SaveIfPending();
+    if (values.size() != schema_->fields.size()) throw Error("AddRow: one value per field is needed");
+    Row stored = inMemory_ ? std::move(values) : writer_->InsertRow(schema_->fields, values);
+    rows_.push_back(std::move(stored));
+    deleted_.push_back(false);
+    pos_ = static_cast<long>(rows_.size()) - 1;
 }
 
 void Recordset::Update(const std::vector<std::string>& names, const std::vector<Variant>& values) {
@@ -169,6 +215,7 @@ void Recordset::Delete() {
     RequireRow();
     if (!inMemory_) writer_->DeleteRow(schema_->fields, rows_[pos_]);
     deleted_[pos_] = true;
+    ++deletedCount_;
 }
 
 void Recordset::SaveIfPending() {
@@ -209,11 +256,22 @@ Recordset Recordset::Clone() const {
     return copy;
 }
 
+std::vector<Row> Recordset::TakeRows() {
+    RequireOpen();
+    std::vector<Row> rows;
+    rows.reserve(rows_.size() - deletedCount_);
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (!deleted_[i]) rows.push_back(std::move(rows_[i]));
+    Close();
+    return rows;
+}
+
 void Recordset::Close() {
     open_ = false;
     editing_ = EditMode::None;
     rows_.clear();
     deleted_.clear();
+    deletedCount_ = 0;
     pending_.clear();
     writer_.reset();
 }

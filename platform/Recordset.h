@@ -50,6 +50,11 @@ public:
     Recordset(std::vector<FieldInfo> fields, std::vector<Row> rows, std::shared_ptr<RowWriter> writer = nullptr);
     // An empty, updatable recordset that lives in memory only.
     static Recordset InMemory(std::vector<FieldInfo> fields);
+    // The same with the fields of `shape` (open, any rows), shared rather than built again.
+    static Recordset InMemory(const Recordset& shape);
+    // A read-only recordset with the fields of `shape` (open, any rows) and the given rows,
+    // each holding one value per field in field order; raises Error when a row does not.
+    static Recordset WithFieldsOf(const Recordset& shape, std::vector<Row> rows);
 
     Recordset(Recordset&&) noexcept = default;
     Recordset& operator=(Recordset&&) noexcept = default;
@@ -72,12 +77,16 @@ public:
     // Value of the field in the current row (the pending value while the row is edited).
     const Variant& Field(std::string_view name) const;
     const Variant& operator[](std::string_view name) const { return Field(name); }
+    // Value of the field at this place in Fields() (two fields may share a name).
+    const Variant& FieldAt(size_t index) const;
 
     // Changes a field of the current row; the row is saved by Update(), or by moving away.
     void SetField(std::string_view name, Variant value);
     // Starts a new row at the end; fields start as Null. Saved by Update().
     void AddNew();
     void AddNew(const std::vector<std::string>& names, const std::vector<Variant>& values);
+    // Adds and saves a whole row at once: one value per field, in field order.
+    void AddRow(Row values);
     void Update();
     void Update(const std::vector<std::string>& names, const std::vector<Variant>& values);
     void CancelUpdate();
@@ -93,12 +102,25 @@ public:
     // A read-only copy of the rows as they stand (deleted rows left out), positioned on its
     // first row; a closed recordset copies as closed.
     Recordset Clone() const;
+    // The rows as they stand (deleted rows left out), moved out without a copy; the
+    // recordset is closed afterwards. Raises Error when it is closed already.
+    std::vector<Row> TakeRows();
 
 private:
+    // Field names compare without regard to case; lookups take a view, so that reading a
+    // field allocates nothing.
+    struct NoCaseHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const;
+    };
+    struct NoCaseEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+    };
     // Field list and name index, shared by copies (Clone) since they never change.
     struct Schema {
         std::vector<FieldInfo> fields;
-        std::unordered_map<std::string, size_t> byName;
+        std::unordered_map<std::string, size_t, NoCaseHash, NoCaseEqual> byName;
     };
     enum class EditMode { None, Edit, Add };
     size_t Index(std::string_view name) const;
@@ -113,6 +135,7 @@ private:
     std::shared_ptr<const Schema> schema_;
     std::vector<Row> rows_;
     std::vector<bool> deleted_;
+    long deletedCount_ = 0;  // rows marked in deleted_, so that the count is known at once
     std::shared_ptr<RowWriter> writer_;
     long pos_ = 0;  // -1 = BOF, rows_.size() = EOF
     EditMode editing_ = EditMode::None;

@@ -85,7 +85,8 @@ bool LooksLikeDate(std::string_view s) {
     return (s.size() == 10 || s.size() == 19 || s.size() == 8) && ParseIsoDateTime(s).has_value();
 }
 
-Variant ReadColumn(sqlite3_stmt* st, int i, Kind kind) {
+// `declared`: the column has a declared type (a computed one has none).
+Variant ReadColumn(sqlite3_stmt* st, int i, Kind kind, bool declared) {
     switch (sqlite3_column_type(st, i)) {
         case SQLITE_NULL: return Variant::Null();
         case SQLITE_INTEGER: {
@@ -99,8 +100,7 @@ Variant ReadColumn(sqlite3_stmt* st, int i, Kind kind) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             std::string_view text(p ? p : "", sqlite3_column_bytes(st, i));
             bool dateColumn = kind == Kind::Date || kind == Kind::Time || kind == Kind::DateTime;
-            const char* declared = sqlite3_column_decltype(st, i);
-            if (dateColumn || (declared == nullptr && LooksLikeDate(text))) {
+            if (dateColumn || (!declared && LooksLikeDate(text))) {
                 if (auto d = ParseIsoDateTime(text)) return Variant::Date(*d);
             }
             if (kind == Kind::Flag) {
@@ -236,7 +236,8 @@ public:
         Row row;
         if (st.Step()) {
             for (size_t i = 0; i < fields.size(); ++i)
-                row.push_back(ReadColumn(st.get(), static_cast<int>(i), KindOf(fields[i].declaredType)));
+                row.push_back(ReadColumn(st.get(), static_cast<int>(i), KindOf(fields[i].declaredType),
+                                         sqlite3_column_decltype(st.get(), static_cast<int>(i)) != nullptr));
         } else {
             row = values;  // a table without rowid: keep what was sent
         }
@@ -413,11 +414,13 @@ Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
     int n = sqlite3_column_count(st.get());
     std::vector<FieldInfo> fields(n);
     std::vector<Kind> kinds(n);
+    std::vector<char> declared(n);
     for (int i = 0; i < n; ++i) {
         FieldInfo& f = fields[i];
         f.name = sqlite3_column_name(st.get(), i);
         const char* decl = sqlite3_column_decltype(st.get(), i);
         f.declaredType = decl ? decl : "";
+        declared[i] = decl != nullptr;
         f.type = TypeOf(f.declaredType);
         const char* table = sqlite3_column_table_name(st.get(), i);
         const char* origin = sqlite3_column_origin_name(st.get(), i);
@@ -431,7 +434,7 @@ Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
     while (st.Step()) {
         Row row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i) row.push_back(ReadColumn(st.get(), i, kinds[i]));
+        for (int i = 0; i < n; ++i) row.push_back(ReadColumn(st.get(), i, kinds[i], declared[i]));
         rows.push_back(std::move(row));
     }
     std::shared_ptr<RowWriter> writer;
@@ -444,5 +447,6 @@ void SqliteConnection::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(d
 void SqliteConnection::BeginTrans() { ExecuteNative("BEGIN"); }
 void SqliteConnection::CommitTrans() { ExecuteNative("COMMIT"); }
 void SqliteConnection::RollbackTrans() { ExecuteNative("ROLLBACK"); }
+bool SqliteConnection::InTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
 }  // namespace tw

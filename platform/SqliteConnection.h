@@ -44,6 +44,9 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // True while a transaction is open (false again once SQLite has rolled one back itself,
+    // as it does after some failed statements: a full disk, an I/O error).
+    bool InTransaction() const;
 
     const std::filesystem::path& file() const { return file_; }
     sqlite3* handle() const { return db_.get(); }

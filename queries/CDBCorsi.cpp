@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/NumberText.h"
 #include "platform/View.h"
+#include "queries/CourseDays.h"
 #include "queries/JetText.h"
 #include "util/SpecSQL.h"
 
@@ -118,6 +119,8 @@ int32_t CDBCorsi::IdTipoDiCorsoDaCorso(int32_t idCorso) {
 }
 
 Recordset CDBCorsi::ItemRiga(int32_t idRigaCorso) {
+    if (days_)
+        if (std::optional<Recordset> day = days_->ItemRiga(idRigaCorso)) return std::move(*day);
     return Open(std::string("SELECT t_RigheCorso.*, t_Corsi.SplitInizio, t_Corsi.SplitFine, "
                             "t_Corsi.MinOreCollettive as Minuti, t_RigheCorso.IDRigaCorso") +
                 " FROM t_RigheCorso INNER JOIN t_Corsi ON t_RigheCorso.IDCorso = t_Corsi.IdCorso" +

@@ -17,6 +17,7 @@
 namespace tw {
 
 class CTarveloDB;
+class CourseDays;
 
 class CDBCorsi {
 public:
@@ -45,7 +46,12 @@ public:
     // 0 when the course does not exist or has no type.
     int32_t IdTipoDiCorsoDaCorso(int32_t idCorso);
     // A course day with its course's time-split settings (SplitInizio, SplitFine, Minuti).
+    // While days read for the course loop are in use (UseDays), a day among them comes from
+    // there, without a query.
     Recordset ItemRiga(int32_t idRigaCorso);
+    // The days ItemRiga answers from, or none; they must outlive their use here.
+    void UseDays(const CourseDays* days) { days_ = days; }
+    const CourseDays* DaysInUse() const { return days_; }
     // First / last day of the course; 1 January 1980 for a course without days.
     double PrimoGiorno(int32_t idCorso);
     double UltimoGiorno(int32_t idCorso);
@@ -59,6 +65,7 @@ private:
     Variant FirstValue(const std::string& sql, const std::string& field, const Variant& fallback);
 
     CTarveloDB& db_;
+    const CourseDays* days_ = nullptr;
 };
 
 }  // namespace tw

@@ -79,6 +79,32 @@ TEST_F(PublicationRun, FullPublicationPublishesCoursesAndReportsMissingListsInTh
     EXPECT_EQ(ui.pointer, MousePointer::Default);
 }
 
+TEST_F(PublicationRun, SessionsOnEachSideOfASeasonBoundaryArePricedByTheirFirstDays) {
+    // Course 101's sessions begin today and in 4 days; the high season ends in 3 days.
+    Local("UPDATE Master SET ListinoCorsixStagionalita = -1;"
+          "INSERT INTO t_Stagionalita (IDStagionalita, Stagionalita) VALUES (1, 'Alta'), (2, 'Bassa');"
+          "INSERT INTO t_Periodi (IDPeriodo, IdStagionalita, Dal, Al) VALUES"
+          " (1, 1, date('now', '-30 day'), date('now', '+3 day')), (2, 2, date('now', '+4 day'), date('now', '+60 day'));"
+          "INSERT INTO SC_Listino (IdGiorno, Idstagionalita, IdTipoDiCorso, IdAgenzia, Prezzo) VALUES"
+          " (1, 1, 10, -1, 120), (2, 1, 10, -1, 230), (3, 1, 10, -1, 330),"
+          " (1, 2, 10, -1, 80), (2, 2, 10, -1, 150), (3, 2, 10, -1, 210);");
+    EXPECT_EQ(Run({"C101"}), 0);
+    SqliteConnection cloud(dir / "cloud.sqlite");
+    Recordset s = cloud.QueryNative("SELECT * FROM t_DisponibilitaCorso ORDER BY DataDal, IDAgenzia", true);
+    ASSERT_EQ(s.RecordCount(), 4);
+    struct Row {
+        long agency;
+        double list1, price1, price3;
+    } expected[] = {{0, 120, 120, 330}, {2, 120, 108, 297}, {0, 80, 80, 210}, {2, 80, 72, 189}};
+    for (const Row& r : expected) {
+        EXPECT_EQ(s["IDAgenzia"].toLong(), r.agency);
+        EXPECT_EQ(s["Prz1ggListino"].toDouble(), r.list1);
+        EXPECT_EQ(s["Prz1gg"].toDouble(), r.price1);
+        EXPECT_EQ(s["Prz3gg"].toDouble(), r.price3);
+        s.MoveNext();
+    }
+}
+
 TEST_F(PublicationRun, ContinuousCourseEndsTheSessionBeforeAForcedFirstDay) {
     Run({"C103"});
     SqliteConnection cloud(dir / "cloud.sqlite");

@@ -13,7 +13,7 @@ set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
   [ $# -eq 2 ] || { echo "usage: $0 PROGRAM SOURCE_DIR" >&2; exit 2; }
-  for tool in xvfb-run xdotool xev xmessage import /usr/bin/convert sqlite3; do
+  for tool in xvfb-run xdotool xev xmessage import /usr/bin/convert sqlite3 python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup --test installs it)" >&2; exit 1; }
   done
   exec xvfb-run -a -s "-screen 0 800x600x24" "$0" --inside "$@"
@@ -26,8 +26,10 @@ unset TARVELOWEB_UI  # the program must choose the window by itself when a displ
 work=$(mktemp -d /tmp/tw-window.XXXXXX)
 watcher=""
 running=""
+holder=""
 cleanup() {
   [ -z "$running" ] || kill "$running" 2>/dev/null || true
+  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
   [ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -50,6 +52,20 @@ make_school() {
     cat "$source_dir/schema/demo.sql"
   } | sqlite3 -bail "$dir/school.db"
   cat "$source_dir/schema/cloud.sqlite.sql" "$source_dir/schema/demo_cloud.sql" | sqlite3 -bail "$dir/cloud.sqlite"
+}
+
+# Holds the run lock of school $2 in the cloud file $1 for at most $3 seconds, as another
+# publication of that school would (the byte platform/FileLock.cpp locks for the school),
+# so that the program waits with its window open until the holder is ended; prints "held".
+# Run it in the background: the background job becomes the holder itself.
+hold_school() {
+  exec python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, (1 << 40) + int(sys.argv[2]))
+print("held", flush=True)
+time.sleep(float(sys.argv[3]))
+' "$@"
 }
 
 # Starts recording the windows that get mapped on the display.
@@ -89,6 +105,12 @@ drag() {
 # --- Full publication with the window --------------------------------------------------
 school=$work/full
 make_school "$school" 120
+# The run is quicker than a hand: it waits for the school while the window is dragged.
+hold_school "$school/cloud.sqlite" "$(sqlite3 "$school/cloud.sqlite" "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'")" 60 \
+  >"$work/hold.out" 2>&1 &
+holder=$!
+for _ in $(seq 100); do grep -q held "$work/hold.out" && break; sleep 0.1; done
+grep -q held "$work/hold.out" || fail "the school's lock could not be taken: $(cat "$work/hold.out")"
 watch_maps "$work/full.xev"
 started=$SECONDS
 (cd "$school" && exec ./tarveloweb) >"$work/full.out" 2>&1 &
@@ -113,11 +135,14 @@ if id=$(find_window '^Tarvelo WEB [0-9]+\.[0-9]+\.[0-9]+$' 20); then
       fail "dragging the title strip by 90,60 moved the window from $before_x,$before_y to $X,$Y"
     fi
   else
-    fail "the run ended before the window could be dragged (make the school larger)"
+    fail "the run ended before the window could be dragged"
   fi
 else
   fail "no window named \"Tarvelo WEB x.y.z\" was shown during the full publication"
 fi
+kill "$holder" 2>/dev/null || true  # the other publication ends: this one goes on
+wait "$holder" 2>/dev/null || true
+holder=""
 status=0
 wait "$running" || status=$?
 running=""

@@ -195,3 +195,68 @@ TEST_F(LocalConnection, ReadCacheAnswersRepeatedQueriesUntilSomethingIsWritten) 
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
+    Ini("[DataBase]\nNome=school.db\n");
+    auto ds = Open();
+    SqliteConnection other(dir / "school.db");
+    auto count = [&] { return other.QueryNative("SELECT count(*) AS n FROM t_Zone", true)["n"].toLong(); };
+    {
+        LocalWriteBatch batch(*ds, std::chrono::hours(1));
+        batch.Before();
+        EXPECT_TRUE(ds->InTransaction());
+        EXPECT_TRUE(ds->DoCommandBit("INSERT INTO t_Zone VALUES (3, 'Campo')"));
+        batch.After();
+        batch.Before();
+        EXPECT_FALSE(ds->DoCommandBit("INSERT INTO t_Zone VALUES (1, 'Doppia')"));  // fails alone
+        batch.After();
+        EXPECT_TRUE(ds->InTransaction());  // the hour is not over: still one group
+        EXPECT_EQ(count(), 2);             // nobody else sees the group yet
+    }
+    EXPECT_FALSE(ds->InTransaction());  // committed as the batch ends
+    EXPECT_EQ(count(), 3);
+
+    LocalWriteBatch quick(*ds, std::chrono::milliseconds(0));
+    quick.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (4, 'Pista')");
+    quick.After();
+    EXPECT_FALSE(ds->InTransaction());  // a span of nothing commits at once
+    EXPECT_EQ(count(), 4);
+
+    // A group the connection lost (as SQLite rolls one back on a full disk) is an error.
+    LocalWriteBatch lost(*ds, std::chrono::hours(1));
+    lost.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (5, 'Persa')");
+    ds->Connection()->ExecuteNative("ROLLBACK");
+    EXPECT_THROW(lost.After(), Error);
+    EXPECT_EQ(count(), 4);
+
+    // A commit that cannot be made (another program reading holds the file) raises the
+    // connection's error, and the group is rolled back.
+    ds->Connection()->SetBusyTimeout(0);
+    LocalWriteBatch blocked(*ds, std::chrono::hours(1));
+    blocked.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (7, 'Bloccata')");
+    other.ExecuteNative("BEGIN");
+    other.QueryNative("SELECT * FROM t_Zone", true);  // a shared lock until its end
+    EXPECT_THROW(blocked.Commit(), DbError);
+    other.ExecuteNative("COMMIT");
+    EXPECT_FALSE(ds->InTransaction());
+    EXPECT_EQ(count(), 4);
+
+    // Inside a transaction of someone else's the statements are left to that transaction.
+    ds->Begintrans();
+    LocalWriteBatch inner(*ds, std::chrono::milliseconds(0));
+    inner.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (6, 'Dentro')");
+    inner.After();
+    EXPECT_TRUE(ds->InTransaction());
+    ds->RollbackTrans();
+    EXPECT_EQ(count(), 4);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <random>
+#include <vector>
 
 #include "platform/NumberText.h"
 
@@ -65,6 +70,40 @@ TEST(RoundHalfEven, RoundsExactHalvesToTheEvenNeighbour) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundHalfEven(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+}
+
+// RoundHalfEven rounds most values in binary and only near a half on the decimal digits:
+// both ways must give the same bits for every value, the digits being the reference.
+TEST(RoundHalfEven, AgreesWithTheDecimalDigitsEverywhere) {
+    std::mt19937_64 random(12);
+    std::vector<double> values = {0.125, 16.5, 17.5, 1e9 - 0.5, 1e9 + 0.5, 123456.785, 0.045, 1.005, 8.345,
+                                  4.35, 0.1 + 0.2, 45.5 * 0.9, 270 * 0.3, 99.5 * 0.3, 5e-324, 1e300};
+    std::uniform_real_distribution<double> wide(0, 1e6), small(0, 2);
+    std::uniform_int_distribution<int> cents(0, 9999999);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(wide(random));
+        values.push_back(small(random));
+        // Prices as the lists hold them, times the factors the grid applies.
+        double price = cents(random) / 100.0;
+        values.push_back(price);
+        values.push_back(price * 0.9);
+        values.push_back(price * 30 / 100);
+        // Right at and next to halves of cents, tenths and units.
+        double half = (cents(random) + 0.5) / 100.0;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e9));
+        values.push_back(cents(random) + 0.5);
+        values.push_back((cents(random) + 0.5) / 10.0);
+    }
+    for (double v : values)
+        for (double sign : {1.0, -1.0})
+            for (int decimals : {0, 1, 2, 3}) {
+                double expected = detail::RoundHalfEvenByDigits(sign * v, decimals);
+                double got = RoundHalfEven(sign * v, decimals);
+                ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+                    << std::setprecision(17) << sign * v << " to " << decimals << ": " << got << " against " << expected;
+            }
 }
 
 TEST(ParseNumber, AcceptsOnlyAWholeNumberText) {

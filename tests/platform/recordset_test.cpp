@@ -67,6 +67,46 @@ TEST(Recordset, MovingAwaySavesAPendingChange) {
     EXPECT_EQ(rs["Ritrovo"].toText(), "changed");
 }
 
+TEST(Recordset, WholeRowsAreAddedInFieldOrder) {
+    Recordset rs = Recordset::InMemory(SessionFields());
+    rs.AddRow({Variant(int64_t{7}), Variant::Date(DateSerial(2025, 2, 3)), Variant("Piazza")});
+    rs.AddRow({Variant(int64_t{8}), Variant::Null(), Variant("Funivia")});
+    EXPECT_THROW(rs.AddRow({Variant(int64_t{9})}), Error);  // one value per field
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs["ritrovo"].toText(), "Funivia");  // the added row is the current one
+    rs.MoveFirst();
+    EXPECT_EQ(rs["IdcorsoWeb"].toInt64(), 7);
+    EXPECT_EQ(rs.FieldAt(1).toDate(), DateSerial(2025, 2, 3));
+    EXPECT_THROW(rs.FieldAt(3), Error);
+    EXPECT_THROW(Recordset().AddRow({}), Error);
+}
+
+TEST(Recordset, CountsFollowDeletesAndRowsCanBeTakenOut) {
+    test::TempDir dir;
+    SqliteConnection db(dir / "t.db", SqliteConnection::Mode::CreateIfMissing);
+    db.ExecuteScript("CREATE TABLE T (Id INTEGER PRIMARY KEY, Nome TEXT);"
+                     "INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c');");
+    Recordset rs = db.QueryNative("SELECT Id, Nome, Id FROM T ORDER BY Id", false);
+    rs.MoveFirst();
+    rs.MoveNext();
+    rs.Delete();
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.MoveNext();
+    EXPECT_EQ(rs.FieldAt(2).toLong(), 3);  // two fields named Id: by place
+    EXPECT_EQ(rs.Clone().RecordCount(), 2);
+    // Another recordset with the same fields and rows of its own, read-only.
+    Recordset copy = Recordset::WithFieldsOf(rs, {{Variant(int32_t{9}), Variant("z"), Variant(int32_t{9})}});
+    EXPECT_EQ(copy.RecordCount(), 1);
+    EXPECT_EQ(copy["NOME"].toText(), "z");
+    EXPECT_FALSE(copy.IsUpdatable());
+    EXPECT_THROW(Recordset::WithFieldsOf(rs, {{Variant("short")}}), Error);
+    std::vector<Row> rows = rs.TakeRows();
+    ASSERT_EQ(rows.size(), 2u);  // the deleted row left out
+    EXPECT_EQ(rows[1][1].toText(), "c");
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_THROW(rs.TakeRows(), Error);
+}
+
 class SqliteRecordset : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,6 +220,25 @@ TEST_F(SqliteRecordset, DeleteRemovesTheRow) {
 TEST_F(SqliteRecordset, ComputedColumnsCannotBeWritten) {
     Recordset rs = db->QueryNative("SELECT IdCorso, Prezzo * 2 AS Doppio FROM Corsi", false);
     EXPECT_THROW(rs.Update({"Doppio"}, {Variant(1.0)}), Error);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Recordset, InMemoryRecordsetsShareTheFieldsOfAShape) {
+    const Recordset shape = Recordset::InMemory(SessionFields());
+    Recordset a = Recordset::InMemory(shape), b = Recordset::InMemory(shape);
+    a.AddRow({Variant(int64_t{1}), Variant::Null(), Variant("a")});
+    EXPECT_EQ(a.RecordCount(), 1);
+    EXPECT_EQ(b.RecordCount(), 0);  // rows of their own
+    EXPECT_TRUE(b.IsUpdatable());
+    b.AddNew({"ritrovo"}, {Variant("b")});
+    EXPECT_EQ(b["RITROVO"].toText(), "b");
+    EXPECT_EQ(shape.RecordCount(), 0);
+    EXPECT_THROW(Recordset::InMemory(Recordset()), Error);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "queries/CourseCatalogue.h"
+
+#include "localdb/CTarveloDB.h"
+#include "platform/Error.h"
+#include "queries/CDBAgenzie.h"
+#include "queries/CDBCorsi.h"
+#include "queries/CDBQuery.h"
+
+namespace tw {
+
+CourseCatalogue::CourseCatalogue(CTarveloDB& db, const std::vector<int32_t>& courses)
+    : db_(db), previousDays_(db.DBCorsi().DaysInUse()), prezzi_(db), giorni_(db, courses) {
+    try {
+        Recordset agenzie = db_.DBQuery().ListaAgenzie();
+        if (agenzie.RecordCount() > 0)
+            for (agenzie.MoveFirst(); !agenzie.IsEOF(); agenzie.MoveNext()) {
+                try {
+                    agenzieGriglia_.push_back(agenzie["idAgenzia"]);
+                } catch (const Error&) {
+                    agenzieGriglia_.push_back(Variant::Null());  // priced as agency 0, as the grid reads it
+                }
+            }
+    } catch (const Error&) {
+        agenzieGriglia_.clear();  // no list: the school's row alone
+    }
+    agenzieWeb_ = db_.DBAgenzie().listaAbilitateWEB();
+    db_.DBCorsi().UseDays(&giorni_);
+}
+
+CourseCatalogue::~CourseCatalogue() { db_.DBCorsi().UseDays(previousDays_); }
+
+}  // namespace tw

@@ -1,0 +1,47 @@
+// What the course loop of one cycle reads from the local database, read once when the loop
+// starts: the price lists (CoursePrices), the days of the courses it publishes
+// (CourseDays) and the two agency lists it walks for every session and every pay-per-use
+// course. While it exists, CDBCorsi::ItemRiga answers from its days, so that the course
+// days written to the cloud database need no query each.
+//
+// Nothing here fails: a list that cannot be read is answered from the database instead, or
+// (the agency lists) kept as the closed recordset that the query gave.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Recordset.h"
+#include "queries/CourseDays.h"
+#include "queries/CoursePrices.h"
+
+namespace tw {
+
+class CTarveloDB;
+
+class CourseCatalogue {
+public:
+    CourseCatalogue(CTarveloDB& db, const std::vector<int32_t>& courses);
+    // ItemRiga goes back to what it answered from before.
+    ~CourseCatalogue();
+    CourseCatalogue(const CourseCatalogue&) = delete;
+    CourseCatalogue& operator=(const CourseCatalogue&) = delete;
+
+    CoursePrices& Prezzi() { return prezzi_; }
+    CourseDays& Giorni() { return giorni_; }
+    // The idAgenzia of each agency of CDBQuery::ListaAgenzie (on the web or reselling), in
+    // its order; none when it could not be read.
+    const std::vector<Variant>& AgenzieGriglia() const { return agenzieGriglia_; }
+    // A copy of CDBAgenzie::listaAbilitateWEB as it was read (closed when it failed).
+    Recordset AgenzieWeb() const { return agenzieWeb_.Clone(); }
+
+private:
+    CTarveloDB& db_;
+    const CourseDays* previousDays_;
+    CoursePrices prezzi_;
+    CourseDays giorni_;
+    std::vector<Variant> agenzieGriglia_;
+    Recordset agenzieWeb_;
+};
+
+}  // namespace tw
