@@ -85,7 +85,9 @@ protected:
                                 auto got = Try<double>([&] { return prices.Prezzo(course, day, days, agency, check, base); });
                                 ASSERT_EQ(got, expected) << "course " << course << " day " << day << " days " << days
                                                          << " agency " << agency << " check " << check << " base " << base;
-                                if (days >= 1) EXPECT_EQ(grid[days], expected.value.value_or(0)) << "grid of " << course;
+                                if (days >= 1) {
+                                    EXPECT_EQ(grid[days], expected.value.value_or(0)) << "grid of " << course;
+                                }
                             }
                         }
                 for (int32_t agency : agencies)
