@@ -685,6 +685,9 @@ class FaultTests(unittest.TestCase):
 
     def local_write_lock(self, engine):
         self.prepare(engine)
+        # The clean run left the first-day marks right, and the run writes only marks that
+        # change: cleared marks make it write, into a database another program holds.
+        self.local(self.folder, "UPDATE t_RigheCorso SET PrimoGiornoWeb = 0;")
         ready = os.path.join(self.work, "locked")
         holder = self.procs.start([sys.executable, "-c", (
             "import sqlite3, sys, time\n"
