@@ -26,11 +26,13 @@ killed by its pid when a case ends; the whole case has a deadline (TW_FAULT_DEAD
 """
 
 import ctypes
+import fcntl
 import json
 import os
 import re
 import shutil
 import signal
+import struct
 import sqlite3
 from contextlib import closing
 import subprocess
@@ -633,22 +635,34 @@ class FaultTests(unittest.TestCase):
         self.assert_published(run, status, gave_up_silent_connection=bool(gave_up))
         self.assertTrue(gave_up, "the program waited out the silent link: no time-out, no new connection")
 
+    def school_id(self):
+        with closing(sqlite3.connect(self.cloud.path, timeout=30)) as db:
+            return db.execute("SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'").fetchone()[0]
+
     def stop_signal(self, engine, sig):
         self.prepare(engine)
-        run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
+        run = forwarder = None
+        if engine == "postgres":
+            run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
         if forwarder:
             self.assertTrue(forwarder.wait_round_trips(self.mid_run(), run), "harness: the run ended before the signal")
             os.kill(run.proc.pid, sig)
         else:
-            # The embedded run is quick: stop it at its first course, signal it, let it go on.
-            self.assertTrue(run.wait_for_output(re.compile(r"Corso :"), RUN_LIMIT),
-                            "harness: the run ended before its first course")
-            os.kill(run.proc.pid, signal.SIGSTOP)
-            self.assertTrue(run.running(), "harness: the run ended before the signal")
-            os.kill(run.proc.pid, sig)
-            os.kill(run.proc.pid, signal.SIGCONT)
-        status = run.wait()
-        if forwarder:
+            # The embedded run is over in a fraction of a second, too quick to catch in its
+            # cycle from here (the cycle's own rollback is tested in the program's tests): it is
+            # held at its start by the school's lock, as another run would hold it, and signalled
+            # while it says that it waits.
+            with open(self.cloud.path, "r+b") as held:
+                fcntl.fcntl(held, fcntl.F_OFD_SETLK,
+                            struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, (1 << 40) + self.school_id(), 1, 0))
+                run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
+                self.assertTrue(run.wait_for_output(re.compile(r"attesa"), RUN_LIMIT),
+                                "harness: the run did not wait for the school's lock")
+                self.assertTrue(run.running(), "harness: the run ended before the signal")
+                os.kill(run.proc.pid, sig)
+                status = run.wait()
+        if engine == "postgres":
+            status = run.wait()
             forwarder.stop()
         self.assert_stopped(run, status, (5,))
         self.assertEqual(self.cloud.mark(), "0", "the school's update mark after the stop")
