@@ -361,13 +361,8 @@ void frmMain::LockSchool(int32_t id) {
 }
 
 void frmMain::SetLocalLockWait() {
-    RunContext& ctx = context();
-    int seconds = kDefaultLocalLockSeconds;
-    const std::string text = TrimBlanks(GetPrivateProfileString(ctx.programDir / "TVDataServer.ini", "DataBase", "AttesaBlocco"));
-    try {
-        if (!text.empty()) seconds = std::max(0, std::stoi(text));
-    } catch (const std::exception&) {
-    }
+    const int seconds = GetProfileSeconds(context().programDir / "TVDataServer.ini", "DataBase", "AttesaBlocco",
+                                          kDefaultLocalLockSeconds);
     if (SqliteConnection* local = db().DS().Connection()) local->SetBusyTimeout(seconds * 1000);
 }
 
@@ -432,7 +427,6 @@ void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t fi
     const CycleReport& report = w.Report();
     for (const auto& line : report.refused) refused_.push_back(line);
     for (const auto& line : report.cut) cut_.push_back(line);
-    reports_.push_back(report);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
     summaries_.push_back((anteprima ? std::string(kPreviewHead) : std::string()) +
                          CycleSummaryText(report, Ciclo_, codiceScuola_, spent.count()));

@@ -43,9 +43,6 @@ public:
 
     // Error text and count of the cycle under way (missing course price lists).
     const std::string& TestoErrori() const { return TestoErrori_; }
-    // What each committed cycle did, table by table.
-    const std::vector<CycleReport>& CycleReports() const { return reports_; }
-    const std::vector<std::string>& CycleSummaries() const { return summaries_; }
     int16_t NumeroErrori() const { return NumeroErrori_; }
 
     // Price grid pieces, public so that they can be exercised on a fixture school.
@@ -117,8 +114,7 @@ private:
     Recordset rsSessioni_;
     std::vector<std::string> refused_;  // rows not published, over the committed cycles
     std::vector<std::string> cut_;      // texts cut to their column
-    std::vector<CycleReport> reports_;  // one per committed cycle
-    std::vector<std::string> summaries_;  // their text, as shown
+    std::vector<std::string> summaries_;  // of the committed cycles, as shown
     bool logFailed_ = false;
     CourseCatalogue* catalogo_ = nullptr;  // set by the course loop for its run
 };

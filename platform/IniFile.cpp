@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
+#include <exception>
 #include <fstream>
+#include <string>
 
 #include "platform/Text.h"
 
@@ -45,6 +47,18 @@ std::string GetPrivateProfileString(const std::filesystem::path& file, std::stri
         return LeftChars(std::string(value), maxChars);
     }
     return LeftChars(std::string(defaultValue), maxChars);
+}
+
+int GetProfileSeconds(const std::filesystem::path& file, std::string_view section, std::string_view key, int fallback) {
+    const std::string text = TrimBlanks(GetPrivateProfileString(file, section, key));
+    if (text.empty()) return fallback;
+    try {
+        size_t used = 0;
+        int value = std::stoi(text, &used);
+        if (used == text.size() && value >= 0 && value <= 86400) return value;
+    } catch (const std::exception&) {
+    }
+    return fallback;
 }
 
 }  // namespace tw

@@ -17,4 +17,8 @@ namespace tw {
 std::string GetPrivateProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                                     std::string_view defaultValue = "", size_t bufferSize = 255);
 
+// A whole number of seconds from 0 to a day; `fallback` when the key is blank or holds
+// anything else.
+int GetProfileSeconds(const std::filesystem::path& file, std::string_view section, std::string_view key, int fallback);
+
 }  // namespace tw

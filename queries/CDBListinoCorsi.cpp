@@ -13,6 +13,16 @@
 
 namespace tw {
 
+double ScontoApplicato(const CConfigurazione& config, double prezzo, double sconto) {
+    if (sconto == 0) return prezzo;
+    try {
+        return config.PrezzoArrotondato(prezzo * (1 - RoundHalfEven(sconto / 100, 1)));
+    } catch (const Error&) {
+        return prezzo;
+    }
+}
+
+
 namespace {
 const char* kListinoJoin = " FROM SC_Listino INNER JOIN SC_Giorni ON SC_Listino.IdGiorno = SC_Giorni.IdGiorno";
 const char* kListinoGenerale = " AND (SC_LISTINO.IdAgenzia = 0 OR SC_LISTINO.IdAgenzia Is Null)";
@@ -87,15 +97,7 @@ double CDBListinoCorsi::prezzo(int32_t idCorso, double giorno, double numeroGior
         result = FirstPrice(sql, controllo > 0 ? -1 : 0);
     }
 
-    if (sconto != 0) {
-        // Also for 0 and -1: the caller tells a missing list by a result not above 0.
-        try {
-            double d = RoundHalfEven(sconto / 100, 1);
-            result = db_.Configurazione().PrezzoArrotondato(result * (1 - d));
-        } catch (const Error&) {
-        }
-    }
-    return result;
+    return ScontoApplicato(db_.Configurazione(), result, sconto);
 }
 
 bool CDBListinoCorsi::EsisteListinoDellaStagionalita(int32_t idCorso, int32_t idStagionalita,

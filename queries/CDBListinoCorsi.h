@@ -23,6 +23,13 @@ namespace tw {
 
 class CTarveloDB;
 
+class CConfigurazione;
+
+// `prezzo` less the agency's discount (percent, to one decimal of the fraction), rounded as
+// the school rounds prices; as it is when there is no discount. Also for a price of 0 or -1:
+// the caller tells a missing list by a result not above 0. A rounding that fails leaves it.
+double ScontoApplicato(const CConfigurazione& config, double prezzo, double sconto);
+
 class CDBListinoCorsi {
 public:
     explicit CDBListinoCorsi(CTarveloDB& db) : db_(db) {}

@@ -281,15 +281,7 @@ double CoursePrices::Prezzo(int32_t idCorso, double giorno, double numeroGiorni,
         result = *price;
     }
 
-    if (sconto != 0) {
-        // Also for 0 and -1: the caller tells a missing list by a result not above 0.
-        try {
-            double d = RoundHalfEven(sconto / 100, 1);
-            result = db_.Configurazione().PrezzoArrotondato(result * (1 - d));
-        } catch (const Error&) {
-        }
-    }
-    return result;
+    return ScontoApplicato(db_.Configurazione(), result, sconto);
 }
 
 const CoursePrices::Grid& CoursePrices::Griglia(int32_t idCorso, double giorno, int32_t idAgenzia, int16_t controllo,

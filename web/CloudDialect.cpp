@@ -115,8 +115,7 @@ bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native
         }
         case CloudDbms::SQLite:
             // Another writer held the file past the busy time-out.
-            return StartsWith(s, "database is locked") || StartsWith(s, "SQLITE_BUSY") || native == 5 ||
-                   (native & 0xff) == 5;
+            return (native & 0xff) == 5;  // SQLITE_BUSY and its extended codes
         case CloudDbms::Other: break;
     }
     return false;

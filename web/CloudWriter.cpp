@@ -20,6 +20,14 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// "col=value, ..." of a row's first columns: how a refused or cut row is named.
+std::string RowKey(const std::vector<std::string>& columns, const std::vector<SqlValue>& row) {
+    std::string key;
+    for (size_t k = 0; k < kKeyColumns && k < row.size() && k < columns.size(); ++k)
+        key += (k ? ", " : "") + columns[k] + "=" + row[k].raw;
+    return key;
+}
+
 size_t RowBytes(const std::vector<SqlValue>& row) {
     size_t n = 3;
     for (const SqlValue& v : row) n += v.raw.size() + 1;
@@ -97,10 +105,8 @@ void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
         if (w == widths_.end()) continue;
         const size_t chars = CharacterCount(v.text);
         if (chars <= w->second) continue;
-        std::string key;
-        for (size_t k = 0; k < kKeyColumns && k < row.size() && k < held.columns.size(); ++k)
-            key += (k ? ", " : "") + held.columns[k] + "=" + row[k].raw;
-        report_.cut.push_back(held.table + "." + held.columns[i] + " (" + key + "): " + std::to_string(chars) +
+        report_.cut.push_back(held.table + "." + held.columns[i] + " (" + RowKey(held.columns, row) + "): " +
+                              std::to_string(chars) +
                               " caratteri ridotti a " + std::to_string(w->second));
         ++report_.tables[Lower(held.table)].cut;
         v = TextValue(CutToWidth(v.text, w->second));
@@ -215,19 +221,8 @@ void CloudWriter::Count(const UnitWrite& write, long changed) {
 }
 
 void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
-    std::string table, row;
-    if (write.head) {
-        table = TableOfStatement(*write.head);
-        std::optional<InsertStatement> parsed = ParseInsert(write.Sql());
-        if (parsed) {
-            for (size_t k = 0; k < kKeyColumns && k < parsed->columns.size(); ++k)
-                row += (k ? ", " : "") + parsed->columns[k] + "=" + parsed->values[k].raw;
-        }
-    } else {
-        table = TableOfStatement(*write.text);
-        row = write.text->substr(0, 120);
-    }
-    NoteRefused(table, row, reason);
+    if (write.head) NoteRefused(*write.table, RowKey(*write.columns, (*write.rows)[write.first]), reason);
+    else NoteRefused(TableOfStatement(*write.text), write.text->substr(0, 120), reason);
 }
 
 void CloudWriter::NoteRefused(const std::string& table, const std::string& row, const std::string& reason) {
@@ -236,8 +231,7 @@ void CloudWriter::NoteRefused(const std::string& table, const std::string& row, 
 }
 
 void CloudWriter::Lost(const DbError& error) {
-    const bool transient = IsTransientFailure(dbms_, error.state(), error.native()) ||
-                           error.state().rfind("08", 0) == 0;
+    const bool transient = IsTransientFailure(dbms_, error.state(), error.native());
     held_.clear();
     heldBytes_ = 0;
     throw TransactionLost{error.what(), transient};

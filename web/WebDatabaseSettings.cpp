@@ -13,19 +13,6 @@ constexpr const char* kIniFile = "TVDataServer.ini";
 constexpr const char* kSection = "TarveloWeb";
 constexpr const char* kDefaultName = "Tarvelo.web";
 
-// A whole number of seconds from the settings file; `fallback` when blank or not a number
-// from 0 to a day.
-int Seconds(const std::filesystem::path& file, const char* key, int fallback) {
-    const std::string text = TrimBlanks(GetPrivateProfileString(file, kSection, key));
-    if (text.empty()) return fallback;
-    try {
-        size_t used = 0;
-        int value = std::stoi(text, &used);
-        if (used == text.size() && value >= 0 && value <= 86400) return value;
-    } catch (const std::exception&) {
-    }
-    return fallback;
-}
 }  // namespace
 
 bool WebDatabaseSettings::Embedded() const { return TrimBlanks(server).empty(); }
@@ -39,9 +26,9 @@ WebDatabaseSettings ReadWebDatabaseSettings(const std::filesystem::path& program
     settings.user = GetPrivateProfileString(file, kSection, "Utente");
     settings.password = GetPrivateProfileString(file, kSection, "Password");
     settings.options = GetPrivateProfileString(file, kSection, "Opzioni");
-    settings.statementTimeout = Seconds(file, "TimeoutComando", settings.statementTimeout);
-    settings.retrySeconds = Seconds(file, "TempoRiprova", settings.retrySeconds);
-    settings.schoolWaitSeconds = Seconds(file, "AttesaScuola", settings.schoolWaitSeconds);
+    settings.statementTimeout = GetProfileSeconds(file, kSection, "TimeoutComando", settings.statementTimeout);
+    settings.retrySeconds = GetProfileSeconds(file, kSection, "TempoRiprova", settings.retrySeconds);
+    settings.schoolWaitSeconds = GetProfileSeconds(file, kSection, "AttesaScuola", settings.schoolWaitSeconds);
     if (const char* password = std::getenv(kPasswordVariable); password && *password) settings.password = password;
     return settings;
 }

@@ -30,9 +30,10 @@ public:
     void Collapse() override { collapsed = true; }
     void ReportStop(const std::string& t) override { stops.push_back(t); }
     void Warning(const std::string& t) override { warnings.push_back(t); }
+    void ShowSummary(const std::string& t) override { summaries.push_back(t); }
 
     std::vector<Box> boxes;
-    std::vector<std::string> progress, cycleCaptions, stops, warnings;
+    std::vector<std::string> progress, cycleCaptions, stops, warnings, summaries;
     std::string caption, schoolCode, schoolId, server;
     MousePointer pointer = MousePointer::Default;
     bool progressVisible = false, collapsed = false;

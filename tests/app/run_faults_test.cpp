@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/FrontEnd.h"
+#include "tests/app/RecordingFrontEnd.h"
 #include "app/Main.h"
 #include "platform/Error.h"
 #include "platform/SqliteConnection.h"
@@ -21,33 +22,15 @@
 namespace tw {
 namespace {
 
-// Shows nothing; keeps the progress lines and what stopped the run.
-class QuietFrontEnd : public FrontEnd {
-public:
-    void MsgBox(const std::string& text, MsgIcon, const std::string&) override { boxes.push_back(text); }
-    MousePointer GetMousePointer() const override { return MousePointer::Default; }
-    void SetMousePointer(MousePointer) override {}
-    void DoEvents() override {}
-    void SetCaption(const std::string&) override {}
-    void SetSchoolCode(const std::string&) override {}
-    void SetSchoolId(const std::string&) override {}
-    void SetProgress(const std::string& t) override { progress.push_back(t); }
-    void ShowProgress(bool) override {}
-    void SetCycleCaption(const std::string&) override {}
-    void SetServerLabel(const std::string&) override {}
-    void Collapse() override {}
-    void ReportStop(const std::string& t) override { stops.push_back(t); }
-    void Warning(const std::string& t) override { warnings.push_back(t); }
-    void ShowSummary(const std::string& t) override { summaries.push_back(t); }
-
-    bool Said(const std::string& piece) const {
-        for (const auto& list : {progress, stops, boxes, warnings})
-            for (const auto& line : list)
-                if (line.find(piece) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> progress, stops, boxes, warnings, summaries;
-};
+// True when a progress line, a stop or a message of the run holds `piece`.
+bool Said(const RecordingFrontEnd& ui, const std::string& piece) {
+    for (const auto& list : {ui.progress, ui.stops})
+        for (const auto& line : list)
+            if (line.find(piece) != std::string::npos) return true;
+    for (const auto& box : ui.boxes)
+        if (box.text.find(piece) != std::string::npos) return true;
+    return false;
+}
 
 // The real component, with `fault` called before each unit of writes it is handed (1, 2, ...).
 class FaultyWebDatabase : public test::ForwardingWebDatabase {
@@ -113,7 +96,7 @@ protected:
     }
 
     test::TempDir dir, clean;
-    QuietFrontEnd ui, quiet;
+    RecordingFrontEnd ui, quiet;
 };
 
 TEST_F(RunFaults, APassingFaultIsRetriedOnANewConnectionAndLeavesWhatACleanRunLeaves) {
@@ -127,7 +110,7 @@ TEST_F(RunFaults, APassingFaultIsRetriedOnANewConnectionAndLeavesWhatACleanRunLe
     EXPECT_TRUE(failed);
     EXPECT_EQ(status, 1);  // as the clean run: the same missing price list
     EXPECT_TRUE(Dump(dir.path()) == Dump(clean.path())) << "the cloud differs";
-    EXPECT_TRUE(ui.Said("nuovo tentativo")) << "the retry is said";
+    EXPECT_TRUE(Said(ui, "nuovo tentativo")) << "the retry is said";
 }
 
 TEST_F(RunFaults, FaultsBeyondTheRetryBudgetStopWithTheCloudAsBefore) {
@@ -165,7 +148,7 @@ TEST_F(RunFaults, ASecondRunOfTheSchoolWaitsForTheFirstThenGivesUp) {
     ASSERT_TRUE(other.TryLockSchool(7));  // another run holds the school
     const std::string before = Dump(dir.path());
     EXPECT_EQ(Run([](int) {}), 4);
-    EXPECT_TRUE(ui.Said("Un'altra pubblicazione della scuola"));
+    EXPECT_TRUE(Said(ui, "Un'altra pubblicazione della scuola"));
     EXPECT_TRUE(Dump(dir.path()) == before) << "the cloud differs";
 
     // Released while the run waits: it goes on.
@@ -229,7 +212,7 @@ TEST_F(RunFaults, APreviewLeavesBothDatabasesAsTheyWereAndCountsWhatTheRunThenDo
     EXPECT_EQ(ui.summaries[0].rfind("ANTEPRIMA", 0), 0u) << ui.summaries[0];
     EXPECT_NE(ui.summaries[0].find("t_disponibilitacorso"), std::string::npos) << ui.summaries[0];
 
-    QuietFrontEnd real;
+    RecordingFrontEnd real;
     EXPECT_EQ(Main({}, dir.path().string(), real), 1);
     ASSERT_EQ(real.summaries.size(), 1u);
     EXPECT_EQ(CountsOf(real.summaries[0]), CountsOf(ui.summaries[0]));
