@@ -36,9 +36,42 @@ std::string Trimmed(std::string digits) {
     return digits;
 }
 
+// The text of a value that is the double closest to a whole number of hundredths, below
+// 1e13: that decimal has at most 15 digits and differs from the value by far less than
+// half a unit of its 15th digit, so it is the value's 15-digit decimal. Nothing for any other
+// value. Amounts are nearly all of this kind, and written hundreds of thousands of times a run.
+std::optional<std::string> HundredthsText(double value) {
+    if (!(std::fabs(value) < 1e13)) return std::nullopt;
+    const double hundredths = std::nearbyint(value * 100);
+    if (hundredths / 100 != value) return std::nullopt;
+    const long long n = static_cast<long long>(hundredths);
+    const unsigned long long all = static_cast<unsigned long long>(n < 0 ? -n : n);
+    char buf[32];
+    char* p = buf;
+    if (n < 0) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, all / 100).ptr;
+    const unsigned cents = static_cast<unsigned>(all % 100);
+    if (cents != 0) {
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + cents / 10);
+        if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
+    }
+    return std::string(buf, p);
+}
+
 }  // namespace
 
 std::string NumberText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    if (value == 0) return "0";
+    if (std::optional<std::string> quick = HundredthsText(value)) return *quick;
+    return detail::NumberTextByDigits(value);
+}
+
+namespace detail {
+
+std::string NumberTextByDigits(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0) return "0";
@@ -64,6 +97,8 @@ std::string NumberText(double value) {
     }
     return out;
 }
+
+}  // namespace detail
 
 std::string Str(double value) {
     std::string text = NumberText(value);

@@ -20,6 +20,9 @@ std::string Str(double value);
 double RoundHalfEven(double value, int decimals = 0);
 
 namespace detail {
+// NumberText worked out from the 15 decimal digits alone, for every value: the reference
+// that the quick way of NumberText must agree with.
+std::string NumberTextByDigits(double value);
 // RoundHalfEven worked out on the 15 decimal digits alone, for every value: the reference
 // that the quick way of RoundHalfEven must agree with.
 double RoundHalfEvenByDigits(double value, int decimals);

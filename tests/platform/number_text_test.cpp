@@ -106,6 +106,29 @@ TEST(RoundHalfEven, AgreesWithTheDecimalDigitsEverywhere) {
             }
 }
 
+// NumberText writes amounts of whole hundredths straight from their integer; every value
+// must still read as the 15-digit decimal would write it.
+TEST(NumberText, AgreesWithTheDecimalDigitsEverywhere) {
+    std::mt19937_64 random(15);
+    std::vector<double> values = {0.01, 0.1, 0.29, 0.5, 1, 10, 100.1, 99.99, 1e12 + 0.25, 9999999999999.99,
+                                  1e13 - 1, 1e13, 1e13 + 0.5, 0.1 + 0.2, 45.5 * 0.9, 210.125, 1.005, 5e-324, 1e300,
+                                  123456789012345.0, 0.004999999999999999, 12.345000000000001};
+    std::uniform_int_distribution<long long> cents(0, 99999999999LL);
+    std::uniform_real_distribution<double> wide(0, 1e7);
+    for (int i = 0; i < 50000; ++i) {
+        long long c = cents(random);
+        values.push_back(c / 100.0);
+        values.push_back(c / 100.0 * 0.9);
+        values.push_back(c / 1000.0);
+        values.push_back(std::nextafter(c / 100.0, 1e300));
+        values.push_back(wide(random));
+        values.push_back(static_cast<double>(c));
+    }
+    for (double v : values)
+        for (double sign : {1.0, -1.0})
+            ASSERT_EQ(NumberText(sign * v), detail::NumberTextByDigits(sign * v)) << std::setprecision(17) << sign * v;
+}
+
 TEST(ParseNumber, AcceptsOnlyAWholeNumberText) {
     EXPECT_EQ(ParseNumber(" 12.5 ").value(), 12.5);
     EXPECT_EQ(ParseNumber("-3").value(), -3);
