@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/CycleSummary.h"
@@ -596,16 +600,26 @@ void frmMain::CourseLoop(int32_t idScuola, const std::string& idText) {
     for (rsCorsi_.MoveFirst(); !rsCorsi_.IsEOF(); rsCorsi_.MoveNext()) corsi.push_back(rsCorsi_["IdCorso"].toLong());
     CourseCatalogue catalogo(db(), corsi);
     CatalogoInUso inUso(catalogo_, catalogo);
+    // The courses not yet in the cloud get their rows first, all together, so that their ids
+    // come back at once rather than one round trip each; each keeps its place in the order.
+    std::vector<std::pair<int32_t, int16_t>> daAggiungere;
+    std::set<int32_t> visti;
+    for (size_t i = 0; i < corsi.size(); ++i)
+        if (visti.insert(corsi[i]).second && web.CorsoEsiste(idText, corsi[i]) < 1)
+            daAggiungere.emplace_back(corsi[i], static_cast<int16_t>(i + 1));
+    std::map<int32_t, int32_t> aggiunti = web.InserisciCorsi(idText, codiceScuola_, daAggiungere);
     int16_t posizione = 1;
     rsCorsi_.MoveFirst();
     while (!rsCorsi_.IsEOF()) {
         int32_t idCorso = rsCorsi_["IdCorso"].toLong();
         int16_t lunghezza = NonNull(rsCorsi_["GiorniSessione"], "N").toInt();
         int32_t agenzia = IsTrue(rsCorsi_["ListinoInternet"]) ? catalogo.Prezzi().IdAgenziaWEB() : 0;
-        int32_t idCorsoWeb = web.CorsoEsiste(idText, idCorso);
+        auto aggiunto = aggiunti.find(idCorso);
+        int32_t idCorsoWeb = aggiunto != aggiunti.end() ? aggiunto->second : web.CorsoEsiste(idText, idCorso);
         std::string titolo = Text(rsCorsi_["TitoloWebLang1"]);
-        if (idCorsoWeb < 1) {
-            idCorsoWeb = web.InserisciCorso(idText, idCorso, codiceScuola_, posizione);
+        if (aggiunto != aggiunti.end() || idCorsoWeb < 1) {
+            if (aggiunto != aggiunti.end()) aggiunti.erase(aggiunto);
+            else idCorsoWeb = web.InserisciCorso(idText, idCorso, codiceScuola_, posizione);
             ui_.DoEvents();
             Progress("Aggiunto il Corso :" + titolo);
         } else {

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Recordset.h"
 #include "web/CloudWriter.h"
@@ -99,6 +101,11 @@ public:
     // step failed.
     int32_t InserisciCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
                            int16_t ordine);
+    // Inserts the rows of courses not yet in the cloud, (local id, order) in the order given,
+    // and answers their cloud ids (0 where InserisciCorso would give 0). Within a cycle the
+    // rows travel together and their ids come back in one read.
+    std::map<int32_t, int32_t> InserisciCorsi(const std::string& idScuola, const std::string& codiceScuola,
+                                              const std::vector<std::pair<int32_t, int16_t>>& corsi);
     // Rewrites the course row in place; true when every step succeeded.
     bool AggiornaCorso(const std::string& idScuola, int32_t idCorso, int32_t idCorsoWeb, int16_t ordine);
     // One row per session of the recordset (fields as the price grid builds them).
@@ -140,6 +147,9 @@ private:
     bool Delete(const std::string& sql);
     // The course filter of a clearing statement: " AND <column> = " + the cloud id.
     std::string CourseFilter(const std::string& column, const std::string& idScuola, int32_t idCorso);
+    // The INSERT of the course's cloud row; none when the course is not found locally.
+    std::optional<std::string> NuovoCorsoSql(const std::string& idScuola, int32_t idCorso,
+                                             const std::string& codiceScuola, int16_t ordine);
 
     CTarveloDB& db_;
     WebDatabaseSettings settings_;

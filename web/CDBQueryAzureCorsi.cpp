@@ -119,41 +119,46 @@ std::string PrintLine(CDBCorsi& corsi, const Variant& idRigaCorso) {
 
 }  // namespace
 
+std::optional<std::string> CDBQueryAzure::NuovoCorsoSql(const std::string& idScuola, int32_t idCorso,
+                                                       const std::string& codiceScuola, int16_t ordine) {
+    Recordset corso = db_.DBQuery().ItemCorso(idCorso);
+    if (corso.RecordCount() < 1) return std::nullopt;
+    corso.MoveFirst();
+    const CourseValues v(corso, ordine);
+
+    std::string sql = std::string("INSERT INTO t_corsi  ") + "(IdScuola," + "CodiceScuola," + "Idcorso,";
+    for (int i = 1; i <= 5; ++i) sql += "TitoloWebLang" + std::to_string(i) + ",";
+    for (int i = 1; i <= 5; ++i) sql += "SottoTitoloWebLang" + std::to_string(i) + ",";
+    for (int i = 1; i <= 5; ++i) sql += "DescrizWebLang" + std::to_string(i) + ",";
+    sql += std::string("PictureWeb,") + "LogoWeb1," + "LogoWeb2," + "Link1," + "Link2," + "GiorniCorso," +
+           "GiorniMinCorso," + "MinAnni," + "MaxAnni," + "Ordine," + "TipovenditaWEB," + "ListinoInternet," +
+           "SoloDalPrimoGiorno," + "ConsentiListaAllieviWEB," + "TipoSelezioneGiornate," +
+           "IDTipologiaCorsoWEB,";
+    for (int i = 1; i <= 5; ++i) sql += "IDAgenziaWEB" + std::to_string(i) + ",";
+    sql += std::string("SoloAgenzieWeb") + ") VALUES (";
+
+    sql += idScuola + "," + SqlText(codiceScuola) + "," + SqlNumber(idCorso) + ",";
+    for (const auto& t : v.titolo) sql += t + ",";
+    for (const auto& t : v.sottoTitolo) sql += t + ",";
+    for (const auto& t : v.descrizione) sql += t + ",";
+    sql += v.picture + "," + v.logo1 + "," + v.logo2 + "," + v.link1 + "," + v.link2 + ",";
+    sql += SqlNumber(v.giorniCorso) + "," + SqlNumber(v.giorniMin) + "," + SqlNumber(v.minAnni) + "," +
+           SqlNumber(v.maxAnni) + "," + SqlNumber(v.ordine) + "," + SqlNumber(v.tipoVendita) + ",";
+    sql += v.listinoInternet + "," + v.soloDalPrimoGiorno + "," + v.consentiLista + ",";
+    sql += SqlNumber(v.tipoSelezione) + "," + SqlNumber(v.idTipologia) + ",";
+    for (int32_t id : v.idAgenziaWeb) sql += SqlNumber(id) + ",";
+    sql += v.soloAgenzie + ")";
+    return sql;
+}
+
 int32_t CDBQueryAzure::InserisciCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
                                       int16_t ordine) {
     try {
-        Recordset corso = db_.DBQuery().ItemCorso(idCorso);
-        if (corso.RecordCount() < 1) return 0;
-        corso.MoveFirst();
-        const CourseValues v(corso, ordine);
-
-        std::string sql = std::string("INSERT INTO t_corsi  ") + "(IdScuola," + "CodiceScuola," + "Idcorso,";
-        for (int i = 1; i <= 5; ++i) sql += "TitoloWebLang" + std::to_string(i) + ",";
-        for (int i = 1; i <= 5; ++i) sql += "SottoTitoloWebLang" + std::to_string(i) + ",";
-        for (int i = 1; i <= 5; ++i) sql += "DescrizWebLang" + std::to_string(i) + ",";
-        sql += std::string("PictureWeb,") + "LogoWeb1," + "LogoWeb2," + "Link1," + "Link2," + "GiorniCorso," +
-               "GiorniMinCorso," + "MinAnni," + "MaxAnni," + "Ordine," + "TipovenditaWEB," + "ListinoInternet," +
-               "SoloDalPrimoGiorno," + "ConsentiListaAllieviWEB," + "TipoSelezioneGiornate," +
-               "IDTipologiaCorsoWEB,";
-        for (int i = 1; i <= 5; ++i) sql += "IDAgenziaWEB" + std::to_string(i) + ",";
-        sql += std::string("SoloAgenzieWeb") + ") VALUES (";
-
-        sql += idScuola + "," + SqlText(codiceScuola) + "," + SqlNumber(idCorso) + ",";
-        for (const auto& t : v.titolo) sql += t + ",";
-        for (const auto& t : v.sottoTitolo) sql += t + ",";
-        for (const auto& t : v.descrizione) sql += t + ",";
-        sql += v.picture + "," + v.logo1 + "," + v.logo2 + "," + v.link1 + "," + v.link2 + ",";
-        sql += SqlNumber(v.giorniCorso) + "," + SqlNumber(v.giorniMin) + "," + SqlNumber(v.minAnni) + "," +
-               SqlNumber(v.maxAnni) + "," + SqlNumber(v.ordine) + "," + SqlNumber(v.tipoVendita) + ",";
-        sql += v.listinoInternet + "," + v.soloDalPrimoGiorno + "," + v.consentiLista + ",";
-        sql += SqlNumber(v.tipoSelezione) + "," + SqlNumber(v.idTipologia) + ",";
-        for (int32_t id : v.idAgenziaWeb) sql += SqlNumber(id) + ",";
-        sql += v.soloAgenzie + ")";
-        // Sent at once: its sessions need the id the cloud gives it.
-        Web().ExecuteNow(sql);
-
-        Recordset nuovo = Web().GetRecordset(std::string("SELECT * FROM t_Corsi") + " WHERE t_corsi.Idscuola = " +
-                                             idScuola + " AND t_corsi.Idcorso = " + SqlNumber(idCorso));
+        std::optional<std::string> sql = NuovoCorsoSql(idScuola, idCorso, codiceScuola, ordine);
+        if (!sql) return 0;
+        // Sent at once with the read of its id: its sessions need the id the cloud gives it.
+        Recordset nuovo = Web().ExecuteNow(*sql, std::string("SELECT * FROM t_Corsi") + " WHERE t_corsi.Idscuola = " +
+                                                     idScuola + " AND t_corsi.Idcorso = " + SqlNumber(idCorso));
         if (nuovo.RecordCount() == 0) return 0;
         nuovo.MoveFirst();
         const int32_t id = NonNull(nuovo["ID"], "N").toLong();
@@ -162,6 +167,30 @@ int32_t CDBQueryAzure::InserisciCorso(const std::string& idScuola, int32_t idCor
     } catch (const Error&) {
         return 0;  // any failed step: the caller sends no sessions or days for the course
     }
+}
+
+std::map<int32_t, int32_t> CDBQueryAzure::InserisciCorsi(const std::string& idScuola, const std::string& codiceScuola,
+                                                         const std::vector<std::pair<int32_t, int16_t>>& corsi) {
+    std::map<int32_t, int32_t> ids;
+    if (!web_ || !web_->InCycle()) {
+        for (const auto& [idCorso, ordine] : corsi) ids[idCorso] = InserisciCorso(idScuola, idCorso, codiceScuola, ordine);
+        return ids;
+    }
+    // Within a cycle the rows are held and travel together; the one read of the school's
+    // courses that follows sends them and answers every id. A row the cloud refuses is
+    // reported by the writer and has no id.
+    for (const auto& [idCorso, ordine] : corsi) {
+        std::optional<std::string> sql;
+        try {
+            sql = NuovoCorsoSql(idScuola, idCorso, codiceScuola, ordine);
+        } catch (const Error&) {
+            // the course cannot be read locally: it gets no row, as alone
+        }
+        if (sql) Web().ExecuteCommand(*sql);
+    }
+    courseIds_.reset();
+    for (const auto& [idCorso, ordine] : corsi) ids[idCorso] = CorsoEsiste(idScuola, idCorso);
+    return ids;
 }
 
 bool CDBQueryAzure::AggiornaCorso(const std::string& idScuola, int32_t idCorso, int32_t idCorsoWeb, int16_t ordine) {

@@ -193,18 +193,20 @@ private:
     // failed, so that no price is written against the period before it.
     std::optional<int32_t> NewPeriod(const Variant& dal, const Variant& al, const Variant& dalle, const Variant& alle,
                                      bool pacchetto) {
+        Recordset rs;
         try {
-            // Sent at once: a refused period must not get the prices of the one before it.
-            web_.ExecuteNow(std::string("INSERT INTO t_PeriodiPrivate  ") + "(IdScuola," + "Dal," + "Al," +
-                                "Dalle," + "Alle," + "Pacchetto," + "Aggiornato" + ") VALUES (" + idScuola_ + "," +
-                                SqlIsoDate(dal) + "," + SqlIsoDate(al) + "," + SqlTime(dalle) + "," + SqlTime(alle) +
-                                "," + (pacchetto ? "'1'," : "'0',") + "'1'" + ")");
+            // Sent at once with the read of its id: a refused period must not get the prices
+            // of the one before it.
+            rs = web_.ExecuteNow(std::string("INSERT INTO t_PeriodiPrivate  ") + "(IdScuola," + "Dal," + "Al," +
+                                     "Dalle," + "Alle," + "Pacchetto," + "Aggiornato" + ") VALUES (" + idScuola_ + "," +
+                                     SqlIsoDate(dal) + "," + SqlIsoDate(al) + "," + SqlTime(dalle) + "," +
+                                     SqlTime(alle) + "," + (pacchetto ? "'1'," : "'0',") + "'1'" + ")",
+                                 std::string("SELECT * FROM t_PeriodiPrivate") + " WHERE t_PeriodiPrivate.Idscuola = " +
+                                     idScuola_ + (pacchetto ? " AND t_PeriodiPrivate.Pacchetto = 1" : "") +
+                                     " ORDER BY ID");
         } catch (const Error&) {
             return std::nullopt;
         }
-        Recordset rs = web_.GetRecordset(std::string("SELECT * FROM t_PeriodiPrivate") +
-                                         " WHERE t_PeriodiPrivate.Idscuola = " + idScuola_ +
-                                         (pacchetto ? " AND t_PeriodiPrivate.Pacchetto = 1" : "") + " ORDER BY ID");
         if (rs.RecordCount() == 0) return std::nullopt;
         rs.MoveLast();
         return NonNull(rs["ID"], "N").toLong();

@@ -81,18 +81,48 @@ CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
     return CommandResult{true, 0};
 }
 
-CommandResult CloudWriter::ExecuteNow(const std::string& sql) {
-    if (!inCycle_) return backend_->ExecuteCommand(sql);
+Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& query) {
+    if (!inCycle_) {
+        backend_->ExecuteCommand(sql);
+        return query.empty() ? Recordset() : backend_->GetRecordset(query);
+    }
     CheckStop();
     Hold(sql);
-    const size_t refusedBefore = report_.refused.size();
-    Flush();
-    // The statement went last: a new refusal is its own.
-    if (report_.refused.size() > refusedBefore) {
-        const std::string& line = report_.refused.back();
-        throw DbError("Refused by the cloud database: " + line, "42000", 0);
+    std::vector<std::vector<UnitWrite>> units = Units(held_);
+    if (units.size() == 1 && !query.empty()) {
+        // The common case: one round trip for what is held, the statement and the query.
+        try {
+            Recordset rows;
+            const std::vector<long> changed = backend_->ExecuteUnitThenQuery(units[0], query, rows);
+            for (size_t i = 0; i < units[0].size(); ++i) Count(units[0][i], i < changed.size() ? changed[i] : 0);
+            held_.clear();
+            heldBytes_ = 0;
+            return rows;
+        } catch (const DbError& e) {
+            if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native()) ||
+                IsDatabaseFailure(dbms_, e.state(), e.native()))
+                Lost(e);
+            // Something in the unit was refused and nothing of it stayed: the writes go again
+            // the careful way below, which finds what was refused.
+        }
     }
-    return CommandResult{true, 1};
+    FlushOwnLast();
+    return query.empty() ? Recordset() : GetRecordset(query);
+}
+
+void CloudWriter::FlushOwnLast() {
+    if (held_.empty()) return;
+    own_ = &held_.back();
+    ownRefused_ = false;
+    // Flush swaps the held writes out without moving them: own_ stays valid while it runs.
+    try {
+        Flush();
+    } catch (...) {
+        own_ = nullptr;
+        throw;
+    }
+    own_ = nullptr;
+    if (ownRefused_) throw DbError("Refused by the cloud database: " + report_.refused.back(), "42000", 0);
 }
 
 void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
@@ -136,20 +166,15 @@ void CloudWriter::Hold(const std::string& sql) {
     held.rows.push_back(std::move(insert->values));
 }
 
-void CloudWriter::Flush() {
-    if (held_.empty()) return;
-    std::vector<Held> held;
-    held.swap(held_);
-    heldBytes_ = 0;
-    std::vector<UnitWrite> unit;
+std::vector<std::vector<UnitWrite>> CloudWriter::Units(const std::vector<Held>& held) {
+    std::vector<std::vector<UnitWrite>> units(1);
     size_t unitBytes = 0;
     auto add = [&](UnitWrite w, size_t bytes) {
-        if (!unit.empty() && unitBytes + bytes > kMaxBatchBytes) {
-            Send(std::move(unit));
-            unit.clear();
+        if (!units.back().empty() && unitBytes + bytes > kMaxBatchBytes) {
+            units.emplace_back();
             unitBytes = 0;
         }
-        unit.push_back(w);
+        units.back().push_back(w);
         unitBytes += bytes;
     };
     for (const Held& h : held) {
@@ -172,7 +197,16 @@ void CloudWriter::Flush() {
             add(w, bytes);
         }
     }
-    if (!unit.empty()) Send(std::move(unit));
+    if (units.back().empty()) units.pop_back();
+    return units;
+}
+
+void CloudWriter::Flush() {
+    if (held_.empty()) return;
+    std::vector<Held> held;
+    held.swap(held_);
+    heldBytes_ = 0;
+    for (std::vector<UnitWrite>& unit : Units(held)) Send(std::move(unit));
 }
 
 void CloudWriter::Send(std::vector<UnitWrite> unit) {
@@ -221,6 +255,10 @@ void CloudWriter::Count(const UnitWrite& write, long changed) {
 }
 
 void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
+    // The statement FlushOwnLast looks for went last: the last row of the last held write.
+    if (own_ && (write.head ? write.rows == &own_->rows && write.first + write.count == own_->rows.size()
+                            : write.text == &own_->text))
+        ownRefused_ = true;
     if (write.head) NoteRefused(*write.table, RowKey(*write.columns, (*write.rows)[write.first]), reason);
     else NoteRefused(TableOfStatement(*write.text), write.text->substr(0, 120), reason);
 }

@@ -5,8 +5,9 @@
 // of consecutive INSERTs with the same head become one multi-row INSERT (at most
 // kMaxRowsPerInsert rows), and the held writes travel in units of up to kMaxBatchBytes, each
 // unit one round trip where the server takes several statements at once. Held writes are
-// sent before every read, before ExecuteNow and at the commit, so the order of statements
-// is kept and what the publisher reads back is what it wrote.
+// sent before every read, with ExecuteNow and at the commit, so the order of statements is
+// kept and what the publisher reads back is what it wrote. ExecuteNow sends what is held, its
+// statement and its query in one round trip when they fit one unit.
 //
 // A unit the server refuses is tried again in halves, down to the single row, so a refused
 // row is missing alone; it is recorded (table, first columns, the server's words) in the
@@ -63,7 +64,7 @@ public:
 
     Recordset GetRecordset(const std::string& sql) override;
     CommandResult ExecuteCommand(const std::string& sql) override;
-    CommandResult ExecuteNow(const std::string& sql) override;
+    Recordset ExecuteNow(const std::string& sql, const std::string& query) override;
 
     CloudDbms Dbms() override { return backend_->Dbms(); }
     bool TryLockSchool(int32_t idScuola) override { return backend_->TryLockSchool(idScuola); }
@@ -96,6 +97,11 @@ private:
     struct Held;
     void Hold(const std::string& sql);
     void Flush();
+    // The held writes cut into units of at most kMaxBatchBytes (pointing into `held`).
+    static std::vector<std::vector<UnitWrite>> Units(const std::vector<Held>& held);
+    // Sends what is held, the last held write being a statement whose refusal the caller
+    // must learn: raises DbError when the server refused it.
+    void FlushOwnLast();
     void Send(std::vector<UnitWrite> unit);
     void Count(const UnitWrite& write, long changed);
     void Refuse(const UnitWrite& write, const std::string& reason);
@@ -111,6 +117,9 @@ private:
     CloudDbms dbms_ = CloudDbms::Other;  // read at the cycle's start: a lost link cannot answer later
     long roundTripsAtBegin_ = 0;
     CycleReport report_;
+    // While FlushOwnLast runs: the held write whose refusal is looked for, and whether it came.
+    const Held* own_ = nullptr;
+    bool ownRefused_ = false;
 };
 
 }  // namespace tw

@@ -214,6 +214,38 @@ private:
     const std::string& secret_;
 };
 
+// The rows of the statement's current result, all fetched.
+Recordset ReadRows(SQLHANDLE statement, const std::string& secret) {
+    SQLSMALLINT columns = 0;
+    Check(SQLNumResultCols(statement, &columns), SQL_HANDLE_STMT, statement, "Cloud query failed", secret);
+    std::vector<FieldInfo> fields(static_cast<size_t>(columns));
+    std::vector<SQLSMALLINT> sqlTypes(static_cast<size_t>(columns));
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
+        SQLCHAR name[512];
+        SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
+        SQLULEN size = 0;
+        Check(SQLDescribeCol(statement, c, name, sizeof name, &nameLength, &dataType, &size, &decimals, &nullable),
+              SQL_HANDLE_STMT, statement, "Cloud query failed", secret);
+        FieldInfo& field = fields[c - 1];
+        field.name = reinterpret_cast<const char*>(name);
+        field.type = TypeOfSql(dataType);
+        sqlTypes[c - 1] = dataType;
+    }
+
+    std::vector<Row> rows;
+    ColumnReader reader(statement, secret);
+    while (true) {
+        SQLRETURN rc = SQLFetch(statement);
+        if (rc == SQL_NO_DATA) break;
+        Check(rc, SQL_HANDLE_STMT, statement, "Cloud query failed", secret);
+        Row row;
+        row.reserve(fields.size());
+        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) row.push_back(reader.Read(c, sqlTypes[c - 1]));
+        rows.push_back(std::move(row));
+    }
+    return Recordset(std::move(fields), std::move(rows));
+}
+
 bool NeedsBraces(const std::string& value) {
     if (value.empty()) return false;
     if (value.front() == ' ' || value.back() == ' ') return true;
@@ -433,7 +465,14 @@ std::vector<long> OdbcWebDatabase::ExecuteUnit(const std::vector<UnitWrite>& wri
     }
 }
 
-std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes) {
+std::vector<long> OdbcWebDatabase::ExecuteUnitThenQuery(const std::vector<UnitWrite>& writes,
+                                                        const std::string& query, Recordset& rows) {
+    if (!inTransaction_) return WebDatabase::ExecuteUnitThenQuery(writes, query, rows);
+    return RunUnit(writes, query, &rows);
+}
+
+std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes, const std::string& query,
+                                           Recordset* rows) {
     const CloudDbms dbms = Dbms();
     const std::string release = ReleaseSavepointSql(dbms, kUnitSavepoint);
     if (!TakesStatementBatches(dbms)) {
@@ -444,6 +483,7 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes)
                 std::vector<long> c = Execute(w.Sql());
                 counts.push_back(c.empty() ? 0 : c.back());
             }
+            if (!query.empty()) *rows = Query(query);
         } catch (const DbError&) {
             if (TransactionAlive()) Execute(RollbackToSavepointSql(dbms, kUnitSavepoint));
             throw;
@@ -451,13 +491,14 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes)
         if (!release.empty()) Execute(release);
         return counts;
     }
-    // One round trip: the savepoint, the writes and its release in one batch.
+    // One round trip: the savepoint, the writes, the query and the release in one batch.
     std::string batch = SavepointSql(dbms, kUnitSavepoint);
     for (const UnitWrite& w : writes) batch += ";\n" + WriteSql(dbms, w);
+    if (!query.empty()) batch += ";\n" + query;
     if (!release.empty()) batch += ";\n" + release;
     std::vector<long> results;
     try {
-        results = Execute(batch);
+        results = Execute(batch, query.empty() ? nullptr : rows);
     } catch (const DbError&) {
         if (TransactionAlive()) Execute(RollbackToSavepointSql(dbms, kUnitSavepoint));
         throw;
@@ -533,42 +574,14 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
 
 Recordset OdbcWebDatabase::Query(const std::string& sql) {
     return OnLink([&](Session& session) {
-    bool noData = false;
-    Handle statement = Run(session.connection.get(), sql, password_, DriverTimeout(session), noData);
-    if (noData) return Recordset({}, {});
-
-    SQLSMALLINT columns = 0;
-    Check(SQLNumResultCols(statement.get(), &columns), SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
-    std::vector<FieldInfo> fields(static_cast<size_t>(columns));
-    std::vector<SQLSMALLINT> sqlTypes(static_cast<size_t>(columns));
-    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
-        SQLCHAR name[512];
-        SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
-        SQLULEN size = 0;
-        Check(SQLDescribeCol(statement.get(), c, name, sizeof name, &nameLength, &dataType, &size, &decimals, &nullable),
-              SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
-        FieldInfo& field = fields[c - 1];
-        field.name = reinterpret_cast<const char*>(name);
-        field.type = TypeOfSql(dataType);
-        sqlTypes[c - 1] = dataType;
-    }
-
-    std::vector<Row> rows;
-    ColumnReader reader(statement.get(), password_);
-    while (true) {
-        SQLRETURN rc = SQLFetch(statement.get());
-        if (rc == SQL_NO_DATA) break;
-        Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
-        Row row;
-        row.reserve(fields.size());
-        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) row.push_back(reader.Read(c, sqlTypes[c - 1]));
-        rows.push_back(std::move(row));
-    }
-    return Recordset(std::move(fields), std::move(rows));
+        bool noData = false;
+        Handle statement = Run(session.connection.get(), sql, password_, DriverTimeout(session), noData);
+        if (noData) return Recordset({}, {});
+        return ReadRows(statement.get(), password_);
     });
 }
 
-std::vector<long> OdbcWebDatabase::Execute(const std::string& sql) {
+std::vector<long> OdbcWebDatabase::Execute(const std::string& sql, Recordset* rows) {
     return OnLink([&](Session& session) {
         bool noData = false;
         Handle statement = Run(session.connection.get(), sql, password_, DriverTimeout(session), noData);
@@ -577,12 +590,17 @@ std::vector<long> OdbcWebDatabase::Execute(const std::string& sql) {
             counts.push_back(0);
             return counts;
         }
-        // One count per statement of a batch; a statement that failed after the first
-        // reports its error here.
+        // One count per statement of a batch, or the rows of a query; a statement that failed
+        // after the first reports its error here.
         while (true) {
-            SQLLEN count = 0;
-            if (!SQL_SUCCEEDED(SQLRowCount(statement.get(), &count)) || count < 0) count = 0;
-            counts.push_back(static_cast<long>(count));
+            SQLSMALLINT columns = 0;
+            if (rows && SQL_SUCCEEDED(SQLNumResultCols(statement.get(), &columns)) && columns > 0) {
+                *rows = ReadRows(statement.get(), password_);
+            } else {
+                SQLLEN count = 0;
+                if (!SQL_SUCCEEDED(SQLRowCount(statement.get(), &count)) || count < 0) count = 0;
+                counts.push_back(static_cast<long>(count));
+            }
             SQLRETURN rc = SQLMoreResults(statement.get());
             if (rc == SQL_NO_DATA) break;
             Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud statement failed", password_);

@@ -59,6 +59,8 @@ public:
     void RollbackTransaction() override;
     bool TransactionAlive() override;
     std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override;
+    std::vector<long> ExecuteUnitThenQuery(const std::vector<UnitWrite>& writes, const std::string& query,
+                                           Recordset& rows) override;
     bool TryLockSchool(int32_t idScuola) override;
     void UnlockSchool(int32_t idScuola) override;
     std::map<std::string, size_t> ColumnWidths() override;
@@ -73,14 +75,18 @@ private:
     // The time-out handed to the driver with each statement (0: none).
     int DriverTimeout(const Session& session) const;
     Recordset Query(const std::string& sql);
-    std::vector<long> Execute(const std::string& sql);
+    // The row counts of the statements of `sql`; the rows of a query among them go to `rows`.
+    std::vector<long> Execute(const std::string& sql, Recordset* rows = nullptr);
     // Runs `call` as a statement on the link: counted, bounded by the watchdog, and a link
     // failure forgets the connection (or breaks the transaction).
     template <typename Call>
     auto OnLink(Call&& call);
     void ForgetBrokenConnection(const DbError& error);
     void Change(std::string& setting, const std::string& value);
-    std::vector<long> RunUnit(const std::vector<UnitWrite>& writes);
+    // The unit inside a savepoint; `query` (when not empty) runs inside it too, after the
+    // writes, and its rows go to `rows`.
+    std::vector<long> RunUnit(const std::vector<UnitWrite>& writes, const std::string& query = "",
+                              Recordset* rows = nullptr);
     // The text that sends a write: the server's fastest form for rows where it has one.
     std::string WriteSql(CloudDbms dbms, const UnitWrite& write);
 

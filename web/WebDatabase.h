@@ -55,9 +55,15 @@ public:
     virtual Recordset GetRecordset(const std::string& sql) = 0;
     // Runs an INSERT, UPDATE or DELETE.
     virtual CommandResult ExecuteCommand(const std::string& sql) = 0;
-    // The same, for a statement whose failure the caller must learn at once: a component that
-    // holds writes back sends this one (with what it holds) before it returns.
-    virtual CommandResult ExecuteNow(const std::string& sql) { return ExecuteCommand(sql); }
+    // The same, for a statement whose failure the caller must learn at once, followed by
+    // `query` (when not empty) that reads what it did (an id the database just gave); returns
+    // the query's rows. A component that holds writes back sends what it holds, this statement
+    // and the query before it returns, in one round trip where the server allows. Raises
+    // DbError when the statement is refused; the query is then not answered.
+    virtual Recordset ExecuteNow(const std::string& sql, const std::string& query) {
+        ExecuteCommand(sql);
+        return query.empty() ? Recordset() : GetRecordset(query);
+    }
 
     // --- What a cycle needs; the defaults suit a component with none of it -------------
     // The server kind, once connected (connects when needed).
@@ -77,6 +83,15 @@ public:
     virtual std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) {
         std::vector<long> changed;
         for (const UnitWrite& w : writes) changed.push_back(ExecuteCommand(w.Sql()).rowsAffected);
+        return changed;
+    }
+    // ExecuteUnit, then the query, in the same round trip where the server takes several
+    // statements at once; the query's rows go to `rows`. When the unit fails, nothing of it
+    // took effect, the query is not answered and DbError is raised.
+    virtual std::vector<long> ExecuteUnitThenQuery(const std::vector<UnitWrite>& writes, const std::string& query,
+                                                   Recordset& rows) {
+        std::vector<long> changed = ExecuteUnit(writes);
+        rows = GetRecordset(query);
         return changed;
     }
     // Takes the school's publication lock without waiting: true when it is now held by this

@@ -42,6 +42,11 @@ public:
         fault_(++units_);
         return ForwardingWebDatabase::ExecuteUnit(writes);
     }
+    std::vector<long> ExecuteUnitThenQuery(const std::vector<UnitWrite>& writes, const std::string& query,
+                                           Recordset& rows) override {
+        fault_(++units_);
+        return ForwardingWebDatabase::ExecuteUnitThenQuery(writes, query, rows);
+    }
 
 private:
     Fault fault_;

@@ -25,6 +25,10 @@ public:
     void RollbackTransaction() override { inner_->RollbackTransaction(); }
     bool TransactionAlive() override { return inner_->TransactionAlive(); }
     std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override { return inner_->ExecuteUnit(writes); }
+    std::vector<long> ExecuteUnitThenQuery(const std::vector<UnitWrite>& writes, const std::string& query,
+                                           Recordset& rows) override {
+        return inner_->ExecuteUnitThenQuery(writes, query, rows);
+    }
     bool TryLockSchool(int32_t id) override { return inner_->TryLockSchool(id); }
     void UnlockSchool(int32_t id) override { inner_->UnlockSchool(id); }
     std::map<std::string, size_t> ColumnWidths() override { return inner_->ColumnWidths(); }

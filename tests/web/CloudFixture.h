@@ -77,6 +77,12 @@ public:
         for (const UnitWrite& w : writes) log_.push_back(w.Sql());
         return ForwardingWebDatabase::ExecuteUnit(writes);
     }
+    std::vector<long> ExecuteUnitThenQuery(const std::vector<UnitWrite>& writes, const std::string& query,
+                                           Recordset& rows) override {
+        for (const UnitWrite& w : writes) log_.push_back(w.Sql());
+        log_.push_back(query);
+        return ForwardingWebDatabase::ExecuteUnitThenQuery(writes, query, rows);
+    }
 
 private:
     std::vector<std::string>& log_;

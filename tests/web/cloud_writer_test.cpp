@@ -168,14 +168,50 @@ TEST_P(CloudWriterTest, ARefusedDeleteStopsTheCycleAndUndoesIt) {
     EXPECT_EQ(cloud_->Count("t_Agenzie"), 0);
 }
 
-TEST_P(CloudWriterTest, ExecuteNowTellsItsOwnRefusalAtOnce) {
+TEST_P(CloudWriterTest, ExecuteNowTellsItsOwnRefusalAtOnceAndAnswersItsQuery) {
     RefuseMarkedAgencies();
+    struct Case {
+        const char* name;
+        std::string held;   // description of agency 1, written before and held
+        std::string own;    // description of agency 2, sent at once
+        std::string query;  // read after it
+        bool ownRefused;
+        std::vector<std::string> arrived;
+    };
+    const std::string idOfTwo = "SELECT ID FROM t_Agenzie WHERE IDAgenzia = 2";
+    const std::vector<Case> cases = {
+        {"all taken", "before", "now", idOfTwo, false, {"before", "now", "after"}},
+        {"a held row refused, not this one", "RIFIUTA", "now", idOfTwo, false, {"now", "after"}},
+        {"this one refused", "before", "RIFIUTA", idOfTwo, true, {"before", "after"}},
+        {"this one refused, no query", "before", "RIFIUTA", "", true, {"before", "after"}},
+    };
+    // A first cycle reads what the bulk path needs once per connection (column types).
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "before"));
-    EXPECT_THROW(writer_->ExecuteNow(Agency(2, "RIFIUTA")), DbError);
-    EXPECT_NO_THROW(writer_->ExecuteNow(Agency(3, "after")));
+    writer_->ExecuteCommand(Agency(1, "warm"));
     writer_->CommitCycle();
-    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"before", "after"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud_->Exec("DELETE FROM t_Agenzie");
+        writer_->BeginCycle();
+        writer_->ExecuteCommand(Agency(1, c.held));
+        const long tripsBefore = writer_->RoundTrips();
+        if (c.ownRefused) {
+            EXPECT_THROW(writer_->ExecuteNow(Agency(2, c.own), c.query), DbError);
+        } else {
+            Recordset rows = writer_->ExecuteNow(Agency(2, c.own), c.query);
+            ASSERT_EQ(rows.RecordCount(), 1);
+            rows.MoveFirst();
+            EXPECT_GT(rows["ID"].toLong(), 0);
+            // Held writes, the statement and its query travel together where the server allows.
+            if (GetParam() == CloudEngine::Postgres && c.held != "RIFIUTA") {
+                EXPECT_EQ(writer_->RoundTrips() - tripsBefore, 1);
+            }
+        }
+        writer_->ExecuteCommand(Agency(3, "after"));
+        writer_->CommitCycle();
+        EXPECT_EQ(Descriptions(), c.arrived);
+        EXPECT_EQ(writer_->Report().refused.size(), c.held == "RIFIUTA" || c.ownRefused ? 1u : 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CloudWriterTest, ::testing::ValuesIn(kAllEngines),
