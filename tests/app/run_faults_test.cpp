@@ -191,6 +191,42 @@ TEST_F(RunFaults, ARowTheCloudRefusesIsReportedByTableAndKeyAndTheRunEndsWithOmi
     EXPECT_EQ(cloud.QueryNative("SELECT count(*) AS n FROM t_Agenzie WHERE IDAgenzia = 1", true)["n"].toLong(), 1);
 }
 
+TEST_F(RunFaults, ANewCourseTheCloudRefusesIsMissingAloneWithNothingOfItsOwnAndTheOthersWhole) {
+    // New courses are written together before the loop: the refused one must still be the
+    // only one missing, with no session or day pointing at another course's id.
+    SqliteConnection(dir / "cloud.sqlite")
+        .ExecuteScript("CREATE TRIGGER refuse_course BEFORE INSERT ON t_Corsi WHEN NEW.Idcorso = 104 "
+                       "BEGIN SELECT RAISE(ABORT, 'course refused by the shop'); END;");
+    EXPECT_EQ(Run([](int) {}), 1);
+    const std::string err = ErrFile();
+    EXPECT_NE(err.find("course refused by the shop"), std::string::npos) << err;
+    // Sessions and days by local course, as each run left them.
+    auto byCourse = [](const std::filesystem::path& folder) {
+        SqliteConnection cloud(folder / "cloud.sqlite");
+        std::map<long, std::pair<long, long>> out;
+        Recordset rs = cloud.QueryNative(
+            "SELECT c.Idcorso AS corso, (SELECT count(*) FROM t_DisponibilitaCorso d WHERE d.IDCorso = c.ID) AS s, "
+            "(SELECT count(*) FROM t_righeCorso r WHERE r.IDCorso = c.ID) AS g FROM t_Corsi c", true);
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) out[rs["corso"].toLong()] = {rs["s"].toLong(), rs["g"].toLong()};
+        return out;
+    };
+    // The clean school published again finds its courses in the cloud: its rows come by the
+    // path that reads each course's id, not by the one under test.
+    EXPECT_EQ(Main({}, clean.path().string(), quiet), 1);
+    auto expected = byCourse(clean.path());
+    ASSERT_EQ(expected.count(104), 1u);
+    long withSessions = 0;
+    for (const auto& [corso, counts] : expected) withSessions += counts.first > 0 && counts.second > 0;
+    ASSERT_GE(withSessions, 3);
+    expected.erase(104);
+    EXPECT_EQ(byCourse(dir.path()), expected);
+    SqliteConnection cloud(dir / "cloud.sqlite");
+    for (const char* table : {"t_DisponibilitaCorso", "t_righeCorso"})
+        EXPECT_EQ(cloud.QueryNative(std::string("SELECT count(*) AS n FROM ") + table +
+                                        " WHERE IDCorso NOT IN (SELECT ID FROM t_Corsi)", true)["n"].toLong(), 0)
+            << table;
+}
+
 TEST_F(RunFaults, ALogFileThatCannotBeWrittenIsSaidAndSpoilsSuccess) {
     std::filesystem::create_directory(dir / "SiteUpdate.txt");  // not writable as a file, even by root
     testing::internal::CaptureStderr();
