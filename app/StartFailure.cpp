@@ -28,7 +28,7 @@ std::string CloudTarget(const std::filesystem::path& programDir) {
 std::string LocalDatabaseTarget(const std::filesystem::path& programDir) {
     std::string connection = GetPrivateProfileString(programDir / CTarveloDS::kIniFile, "DataBase", "Nome");
     if (TrimBlanks(connection).empty()) return "(non configurato)";
-    return DatabaseFileOf(connection, programDir).string();
+    return LocalDatabaseDescription(connection, programDir);
 }
 
 std::string OneLine(const std::string& reason) {

@@ -24,7 +24,6 @@
 #include "platform/Error.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
-#include "platform/SqliteConnection.h"
 #include "platform/StopSignal.h"
 #include "platform/NumberText.h"
 #include "platform/Text.h"
@@ -367,24 +366,23 @@ void frmMain::LockSchool(int32_t id) {
 void frmMain::SetLocalLockWait() {
     const int seconds = GetProfileSeconds(context().programDir / "TVDataServer.ini", "DataBase", "AttesaBlocco",
                                           kDefaultLocalLockSeconds);
-    if (SqliteConnection* local = db().DS().Connection()) local->SetBusyTimeout(seconds * 1000);
+    db().DS().SetLockWait(std::chrono::seconds(seconds));
 }
 
 namespace {
 
-// A preview's local writes (first-day marks) inside a savepoint undone at the end, however the
-// cycle ends; nothing for a real run.
+// A preview's local writes (first-day marks) inside a transaction undone at the end, however
+// the cycle ends; nothing for a real run.
 class LocalPreview {
 public:
-    LocalPreview(CTarveloDS& ds, bool on) : local_(on ? ds.Connection() : nullptr) {
-        if (local_) local_->ExecuteNative("SAVEPOINT anteprima");
+    LocalPreview(CTarveloDS& ds, bool on) : local_(on ? &ds : nullptr) {
+        if (local_) local_->Begintrans();
     }
     ~LocalPreview() {
         if (!local_) return;
         try {
-            // The outermost savepoint: a rollback ends it without a commit, so not even the
-            // file's header is written.
-            local_->ExecuteNative("ROLLBACK");
+            // Ended without a commit, so not even the file's header is written.
+            local_->RollbackTrans();
         } catch (const Error&) {
             // closing the connection undoes it as well
         }
@@ -393,7 +391,7 @@ public:
     LocalPreview& operator=(const LocalPreview&) = delete;
 
 private:
-    SqliteConnection* local_;
+    CTarveloDS* local_;
 };
 
 }  // namespace

@@ -21,23 +21,6 @@ long Command::Execute() {
     return connection_->Execute(text_);
 }
 
-std::filesystem::path DatabaseFileOf(const std::string& connectionString, const std::filesystem::path& base) {
-    std::string file = connectionString;
-    // ADO style: Provider=...;Data Source=path;...
-    std::string lower = Lower(connectionString);
-    size_t at = lower.find("data source");
-    if (at != std::string::npos) {
-        size_t eq = lower.find('=', at);
-        if (eq != std::string::npos) {
-            size_t end = connectionString.find(';', eq + 1);
-            file = TrimBlanks(connectionString.substr(eq + 1, end == std::string::npos ? end : end - eq - 1));
-            if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
-        }
-    }
-    std::filesystem::path path(file);
-    return path.is_absolute() ? path : base / path;
-}
-
 CTarveloDS::CTarveloDS(RunContext& context) : context_(context) {
     auto ini = context_.programDir / kIniFile;
     connectionString_ = GetPrivateProfileString(ini, "DataBase", "Nome");
@@ -52,7 +35,7 @@ CTarveloDS::CTarveloDS(RunContext& context) : context_(context) {
     std::string web = GetPrivateProfileString(ini, "TarveloWeb", "Nome");
     context_.webDatabaseName = TrimBlanks(web).empty() ? kDefaultWebName : web;
     try {
-        connection_ = std::make_unique<SqliteConnection>(DatabaseFile());
+        connection_ = Open();
     } catch (const Error&) {
         // Not reported here: the first query fails and says so.
         connection_.reset();
@@ -65,9 +48,13 @@ CTarveloDS::~CTarveloDS() {
     initialised_ = false;
 }
 
-std::filesystem::path CTarveloDS::DatabaseFile() const { return DatabaseFileOf(connectionString_, context_.programDir); }
+std::unique_ptr<LocalConnection> CTarveloDS::Open() const {
+    auto connection = OpenLocalConnection(connectionString_, context_.programDir);
+    if (lockWait_) connection->SetLockWait(*lockWait_);
+    return connection;
+}
 
-SqliteConnection& CTarveloDS::Require() {
+LocalConnection& CTarveloDS::Require() {
     if (!connection_) throw Error("Operation is not allowed when the object is closed");
     return *connection_;
 }
@@ -76,7 +63,7 @@ void CTarveloDS::AperturaDatabase() {
     ForgetReads();
     connection_.reset();
     try {
-        connection_ = std::make_unique<SqliteConnection>(DatabaseFile());
+        connection_ = Open();
     } catch (const Error& e) {
         Fail(e.what());
     }
@@ -89,18 +76,18 @@ void CTarveloDS::Fail(const std::string& cause) {
 }
 
 void CTarveloDS::RequireAnyTable(const std::vector<std::string>& tables) {
-    SqliteConnection& connection = Require();
+    LocalConnection& connection = Require();
     std::string reason;
     for (const auto& table : tables) {
         try {
             connection.Query("SELECT * FROM " + table + " WHERE 1 = 0", true);
             return;
         } catch (const Error& e) {
-            // SQLite's words for the first; the others only named.
+            // The database's words for the first; the others only named.
             reason += reason.empty() ? std::string(e.what()) : ", " + table;
         }
     }
-    Fail("Database '" + connection.file().string() + "' is not a school's database: " + reason);
+    Fail("Database '" + connection.Description() + "' is not a school's database: " + reason);
 }
 
 void CTarveloDS::Begintrans() {
@@ -124,8 +111,7 @@ void CTarveloDS::SetReadCache(bool on) {
     tableNames_.clear();
     if (!on || !connection_) return;
     try {
-        Recordset names = connection_->QueryNative("SELECT name FROM sqlite_master WHERE type = 'table'", true);
-        for (; !names.IsEOF(); names.MoveNext()) tableNames_.insert(Lower(names["name"].toText()));
+        for (const std::string& name : connection_->TableNames()) tableNames_.insert(Lower(name));
     } catch (const Error&) {
         readCacheOn_ = false;  // without the table names no answer could be forgotten safely
     }
@@ -254,7 +240,12 @@ void CTarveloDS::ChiudiDatabase() {
 
 std::string CTarveloDS::StringaConnessioneDatabase() const {
     if (!connection_) throw Error("Operation is not allowed when the object is closed");
-    return connection_->file().string();
+    return connection_->Description();
+}
+
+void CTarveloDS::SetLockWait(std::chrono::milliseconds wait) {
+    lockWait_ = wait;
+    if (connection_) connection_->SetLockWait(wait);
 }
 
 }  // namespace tw

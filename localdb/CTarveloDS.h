@@ -1,9 +1,10 @@
-// The program's one connection to the school's local database (a SQLite file).
+// The program's one connection to the school's local database.
 //
 // The constructor reads `TVDataServer.ini` in the program's folder: [DataBase] Nome is the
-// database (a path, relative to the program's folder unless absolute, or an ADO-style
-// string with Data Source=), [TarveloWeb] Nome the web database name of the run. Every local
-// SQL text goes through here in the Jet dialect and is translated for SQLite.
+// database (see OpenLocalConnection: a SQLite file's path, relative to the program's folder
+// unless absolute, or an ADO-style string with Data Source=), [TarveloWeb] Nome the web
+// database name of the run. Every local SQL text goes through here in the Jet dialect; the
+// connection's backend translates it where its database speaks another.
 //
 // Failures: a blank connection string leaves the object uninitialised (message when
 // messages are on, naming the settings file); a connection that cannot be opened leaves it
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -20,20 +22,20 @@
 
 #include "app/RunContext.h"
 #include "platform/Recordset.h"
-#include "platform/SqliteConnection.h"
+#include "localdb/LocalConnection.h"
 
 namespace tw {
 
 // A statement bound to the connection, run only when asked.
 class Command {
 public:
-    Command(SqliteConnection* connection, std::string text) : connection_(connection), text_(std::move(text)) {}
+    Command(LocalConnection* connection, std::string text) : connection_(connection), text_(std::move(text)) {}
     const std::string& CommandText() const { return text_; }
     // Runs the statement; returns the number of rows changed; raises on failure.
     long Execute();
 
 private:
-    SqliteConnection* connection_;
+    LocalConnection* connection_;
     std::string text_;
 };
 
@@ -48,11 +50,11 @@ public:
     CTarveloDS& operator=(const CTarveloDS&) = delete;
 
     // Opens a new connection in place of the current one; when that fails, shows the
-    // critical message with the file and SQLite's reason (messages on) and ends the program
-    // (EndProgram, status 2).
+    // critical message with the database and the driver's reason (messages on) and ends the
+    // program (EndProgram, status 2).
     void AperturaDatabase();
     // Ends the program as AperturaDatabase does when none of `tables` is in the open
-    // database (an empty file, another program's database), with SQLite's reason.
+    // database (an empty file, another program's database), with the database's reason.
     void RequireAnyTable(const std::vector<std::string>& tables);
     // The message of the failure that kept this connection from starting (no database
     // configured, or not opened); empty while there was none.
@@ -79,11 +81,15 @@ public:
 
     bool Inizializzato() const { return initialised_; }
     void ChiudiDatabase();
-    // The connection string as the open connection reports it: the database file's path.
+    // Where the open connection leads: the database file's path, or the ODBC connection
+    // string (never its password).
     std::string StringaConnessioneDatabase() const;
+    // How long a local write waits for another program's lock before it fails; kept for a
+    // connection opened again.
+    void SetLockWait(std::chrono::milliseconds wait);
 
     // The open connection, or null; raises nothing.
-    SqliteConnection* Connection() const { return connection_.get(); }
+    LocalConnection* Connection() const { return connection_.get(); }
 
     // While on, a read-only query answers from the result of the same text run before. A
     // statement or an updatable query through this object forgets the answers of every query
@@ -94,9 +100,10 @@ public:
     void SetReadCache(bool on);
 
 private:
-    std::filesystem::path DatabaseFile() const;
     [[noreturn]] void Fail(const std::string& cause);
-    SqliteConnection& Require();
+    LocalConnection& Require();
+    // The connection the settings name, with the lock wait set; raises as OpenLocalConnection.
+    std::unique_ptr<LocalConnection> Open() const;
 
     // The tables of the database that the text names (lower case).
     std::set<std::string> TablesIn(const std::string& sql) const;
@@ -114,7 +121,8 @@ private:
     std::unordered_map<std::string, CachedRead> readCache_;
     std::string connectionString_;
     std::string startFailure_;
-    std::unique_ptr<SqliteConnection> connection_;
+    std::optional<std::chrono::milliseconds> lockWait_;
+    std::unique_ptr<LocalConnection> connection_;
 };
 
 // Turns the read cache on for its lifetime.
@@ -156,9 +164,5 @@ private:
     bool open_ = false;
     std::chrono::steady_clock::time_point openedAt_;
 };
-
-// The database file named by a connection string: a plain path, or the Data Source of an
-// ADO-style string; relative paths are taken from `base`.
-std::filesystem::path DatabaseFileOf(const std::string& connectionString, const std::filesystem::path& base);
 
 }  // namespace tw

@@ -9,7 +9,6 @@
 
 #include "platform/Date.h"
 #include "platform/Error.h"
-#include "platform/JetSql.h"
 #include "platform/NumberText.h"
 
 namespace tw {
@@ -145,30 +144,6 @@ std::string QuoteName(std::string_view name) {
         out += c;
     }
     return out + "\"";
-}
-
-// Jet's Instr(start, text, sub): 1-based position of sub in text from start, without regard
-// to case; 0 when absent. Positions count characters.
-void InstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 3) return;
-    for (int i = 0; i < 3; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    long start = sqlite3_value_int(argv[0]);
-    auto text = Lower(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
-    auto sub = Lower(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
-    if (start < 1) { sqlite3_result_error(ctx, "Invalid procedure call or argument", -1); return; }
-    // Byte offset of character `start`.
-    size_t byte = 0;
-    for (long ch = 1; ch < start && byte < text.size(); ++ch) {
-        ++byte;
-        while (byte < text.size() && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80) ++byte;
-    }
-    size_t found = text.find(sub, byte);
-    if (found == std::string::npos || byte > text.size()) { sqlite3_result_int(ctx, 0); return; }
-    long pos = 1;
-    for (size_t b = 0; b < found; ++b)
-        if ((static_cast<unsigned char>(text[b]) & 0xC0) != 0x80) ++pos;
-    sqlite3_result_int64(ctx, pos);
 }
 
 struct TableKey {
@@ -353,8 +328,6 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, Mode mode)
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
-    sqlite3_create_function(raw, "Instr", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, InstrFunction, nullptr,
-                            nullptr);
     // Opening is lazy in SQLite: read the schema now so that a file that is not a database
     // fails here, naming the file, and not at the first query.
     try {
@@ -383,29 +356,6 @@ void SqliteConnection::ExecuteScript(std::string_view sql) {
         sqlite3_free(err);
         throw DbError(msg, sqlite3_errstr(sqlite3_extended_errcode(db_.get())), rc);
     }
-}
-
-int SqliteConnection::Execute(std::string_view jetSql) {
-    std::vector<std::string> parts = TranslateJetToSqlite(jetSql);
-    if (parts.size() == 1) return ExecuteNative(parts[0]);
-    // Several statements for one: all of them or none, as one statement would be.
-    ExecuteNative("SAVEPOINT jet_statement");
-    int changed = 0;
-    try {
-        for (const auto& p : parts) changed += ExecuteNative(p);
-    } catch (...) {
-        ExecuteNative("ROLLBACK TO jet_statement");
-        ExecuteNative("RELEASE jet_statement");
-        throw;
-    }
-    ExecuteNative("RELEASE jet_statement");
-    return changed;
-}
-
-Recordset SqliteConnection::Query(std::string_view jetSql, bool readOnly) {
-    std::vector<std::string> parts = TranslateJetToSqlite(jetSql);
-    if (parts.size() != 1) throw Error("A query must be one statement");
-    return QueryNative(parts[0], readOnly);
 }
 
 Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {

@@ -1,8 +1,7 @@
 // One connection to a SQLite database file, with statements, recordsets and transactions.
 //
-// `Execute`/`Query` take texts in the local database's Jet dialect and translate them
-// (JetSql.h); `ExecuteNative`/`QueryNative` take SQLite's own dialect (the embedded cloud
-// database, scripts). Query results are fully fetched; an updatable result writes its
+// Texts are in SQLite's own dialect (the local database's Jet texts are translated by its
+// backend, localdb/SqliteLocalConnection.h). Query results are fully fetched; an updatable result writes its
 // changes back to the rows it came from. Failures raise DbError carrying SQLite's message
 // and extended result code.
 #pragma once
@@ -30,9 +29,6 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     // Runs one statement; returns the number of rows it changed.
-    int Execute(std::string_view jetSql);
-    Recordset Query(std::string_view jetSql, bool readOnly);
-
     int ExecuteNative(std::string_view sql);
     Recordset QueryNative(std::string_view sql, bool readOnly);
     // Runs a script of several statements (schemas, fixtures).

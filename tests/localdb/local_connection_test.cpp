@@ -230,13 +230,13 @@ TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
     LocalWriteBatch lost(*ds, std::chrono::hours(1));
     lost.Before();
     ds->DoCommand("INSERT INTO t_Zone VALUES (5, 'Persa')");
-    ds->Connection()->ExecuteNative("ROLLBACK");
+    ds->DoCommand("ROLLBACK");  // behind the batch's back
     EXPECT_THROW(lost.After(), Error);
     EXPECT_EQ(count(), 4);
 
     // A commit that cannot be made (another program reading holds the file) raises the
     // connection's error, and the group is rolled back.
-    ds->Connection()->SetBusyTimeout(0);
+    ds->SetLockWait(std::chrono::milliseconds(0));
     LocalWriteBatch blocked(*ds, std::chrono::hours(1));
     blocked.Before();
     ds->DoCommand("INSERT INTO t_Zone VALUES (7, 'Bloccata')");

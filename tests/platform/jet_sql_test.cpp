@@ -5,7 +5,7 @@
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/JetSql.h"
-#include "platform/SqliteConnection.h"
+#include "localdb/SqliteLocalConnection.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {
@@ -14,8 +14,7 @@ namespace {
 class JetOnSqlite : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = std::make_unique<SqliteConnection>(dir / "jet.db", SqliteConnection::Mode::CreateIfMissing);
-        db->ExecuteScript(
+        SqliteConnection(dir / "jet.db", SqliteConnection::Mode::CreateIfMissing).ExecuteScript(
             "CREATE TABLE t_RigheCorso (IdRigaCorso INTEGER PRIMARY KEY, IDCorso INTEGER, Data DATE, Dalle TIME,"
             " Alle TIME, InWeb BIT DEFAULT 0, PrimoGiornoWeb BIT DEFAULT 0, AP TEXT COLLATE NOCASE);"
             "CREATE TABLE t_Specialita (IDZpecialita INTEGER PRIMARY KEY, DescrSpecialita TEXT COLLATE NOCASE,"
@@ -30,6 +29,7 @@ protected:
             "INSERT INTO t_Specialita VALUES (1, 'Freeride', 0), (2, 'Interno*', 0), (3, 'Gare', -1);"
             "INSERT INTO t_Agenzie VALUES (1, 'Hotel Alpino', '111', -1), (2, 'Hotel dell''Orso', '222', 0);"
             "INSERT INTO t_Cartellini VALUES (1, 1, 10), (2, 1, 5.5), (3, 2, 7);");
+        db = std::make_unique<SqliteLocalConnection>(dir / "jet.db");
     }
     std::vector<long> Ids(const std::string& jet, const char* column) {
         Recordset rs = db->Query(jet, true);
@@ -41,7 +41,7 @@ protected:
         return ids;
     }
     test::TempDir dir;
-    std::unique_ptr<SqliteConnection> db;
+    std::unique_ptr<LocalConnection> db;
 };
 
 TEST_F(JetOnSqlite, DateLiteralsCompareWithStoredDates) {

@@ -323,7 +323,7 @@ TEST_F(CatalogueOfDays, AMarkThatCannotBeWrittenRaises) {
     }
     days.CommitMarks();
     // The file locked by another program: the connection's own error.
-    db->DS().Connection()->SetBusyTimeout(0);
+    db->DS().SetLockWait(std::chrono::milliseconds(0));
     SqliteConnection office(dir / "school.db");
     office.ExecuteNative("BEGIN IMMEDIATE");
     EXPECT_THROW(days.ScriviPrimiGiorni(101, {1011}), DbError);

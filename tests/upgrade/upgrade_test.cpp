@@ -17,6 +17,7 @@
 #include "localdb/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "localdb/SchemaUpgrade.h"
+#include "localdb/SqliteLocalConnection.h"
 #include "platform/Date.h"
 #include "platform/JetSql.h"
 #include "platform/SqliteConnection.h"
@@ -58,7 +59,7 @@ public:
     }
 
     CTarveloDB& db() { return db_; }
-    SqliteConnection& connection() { return *db_.DS().Connection(); }
+    SqliteConnection& connection() { return dynamic_cast<SqliteLocalConnection&>(*db_.DS().Connection()).File(); }
 
     Columns ColumnsOf(const std::string& table) {
         Recordset rs = connection().QueryNative("PRAGMA table_info(" + table + ")", true);
