@@ -27,11 +27,21 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// A colour as red, green and blue, 0 to 255 each.
+struct Rgb {
+    unsigned char r = 0;
+    unsigned char g = 0;
+    unsigned char b = 0;
+};
+
 // The window and its controls as designed, before the load handler moves the frame and the
 // title strip.
 struct MainWindowDesign {
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 196;
+    // The same colours whichever toolkit draws the window.
+    static constexpr Rgb kTitleColor{0x1E, 0x4F, 0x8F};  // title strip, frame, web database name
+    static constexpr Rgb kBackground{0xF1, 0xF4, 0xF8};
 
     Rect window{0, 0, kWidth, kHeight};
     Rect Titolo{0, 0, kWidth, 24};         // title strip; dragging it moves the window

@@ -7,8 +7,10 @@
 namespace tw::gui {
 namespace {
 
-const Fl_Color kTitleColor = fl_rgb_color(0x1E, 0x4F, 0x8F);
-const Fl_Color kBackground = fl_rgb_color(0xF1, 0xF4, 0xF8);
+Fl_Color Colour(Rgb c) { return fl_rgb_color(c.r, c.g, c.b); }
+
+const Fl_Color kTitleColor = Colour(MainWindowDesign::kTitleColor);
+const Fl_Color kBackground = Colour(MainWindowDesign::kBackground);
 
 // Mouse buttons as a mask, 1 left, 2 right, 4 middle, the way TitleDrag counts them.
 int PressedButton() {
