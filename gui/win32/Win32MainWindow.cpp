@@ -365,8 +365,8 @@ void MainWindow::Paint() {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, logo.x, logo.y, static_cast<DWORD>(std::min(logo.w, logo_.width)),
-                      static_cast<DWORD>(std::min(logo.h, logo_.height)), 0, 0, 0, static_cast<UINT>(logo_.height),
+    SetDIBitsToDevice(dc, logo.x, logo.y, static_cast<DWORD>((std::min)(logo.w, logo_.width)),
+                      static_cast<DWORD>((std::min)(logo.h, logo_.height)), 0, 0, 0, static_cast<UINT>(logo_.height),
                       logo_.pixels.data(), &info, DIB_RGB_COLORS);
 
     RECT strip{titolo_.x, titolo_.y, titolo_.Right(), titolo_.Bottom()};

@@ -35,13 +35,19 @@ namespace {
 using namespace tw;
 using win32::Control;
 
-int failures = 0;
+// Prints one line per check and counts the failed ones.
+class Report {
+public:
+    void Check(bool passed, const std::string& what) {
+        std::printf("%s: %s\n", passed ? "ok" : "FAIL", what.c_str());
+        std::fflush(stdout);
+        if (!passed) ++failures_;
+    }
+    int Failures() const { return failures_; }
 
-void Check(bool passed, const std::string& what) {
-    std::printf("%s: %s\n", passed ? "ok" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!passed) ++failures;
-}
+private:
+    int failures_ = 0;
+};
 
 std::string Show(const Rect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
@@ -66,7 +72,7 @@ std::string Hex(const std::wstring& text) {
 
 // --- checks: the pure helpers -----------------------------------------------------------
 
-void CheckHelpers() {
+void CheckHelpers(Report& report) {
     struct Breaks { const char* in; const char* out; };
     const Breaks breaks[] = {
         {"", ""},
@@ -80,7 +86,7 @@ void CheckHelpers() {
     };
     for (const Breaks& c : breaks) {
         const std::string got = win32::WindowsLineBreaks(c.in);
-        Check(got == c.out, "WindowsLineBreaks of \"" + Escaped(c.in) + "\" gives \"" + Escaped(got) + "\"");
+        report.Check(got == c.out, "WindowsLineBreaks of \"" + Escaped(c.in) + "\" gives \"" + Escaped(got) + "\"");
     }
 
     struct Wide { const char* utf8; std::wstring utf16; };
@@ -94,25 +100,25 @@ void CheckHelpers() {
     };
     for (const Wide& c : wide) {
         const std::wstring got = win32::Widen(c.utf8);
-        Check(got == c.utf16, "Widen gives " + Hex(got) + "for " + Hex(c.utf16));
+        report.Check(got == c.utf16, "Widen gives " + Hex(got) + "for " + Hex(c.utf16));
         if (c.utf16.find(L'\uFFFD') == std::wstring::npos)
-            Check(win32::Narrow(got) == c.utf8, "Narrow gives the UTF-8 back for " + Hex(c.utf16));
+            report.Check(win32::Narrow(got) == c.utf8, "Narrow gives the UTF-8 back for " + Hex(c.utf16));
     }
 
     // The logo as it is built into the program.
     const Rgb background = MainWindowDesign::kBackground;
     const std::uint32_t backgroundRgb = (background.r << 16) | (background.g << 8) | background.b;
     const auto logo = win32::DecodeXpm(kBannerLogoXpm, background);
-    Check(logo.width == 64 && logo.height == 64 && logo.pixels.size() == 64u * 64u, "the logo is 64x64");
-    Check(logo.pixels[0] == backgroundRgb, "the logo's transparent corner takes the background");
-    Check(logo.pixels[32 * 64 + 32] == 0xA9B8CC, "the logo's middle pixel is #A9B8CC (\"h\")");
+    report.Check(logo.width == 64 && logo.height == 64 && logo.pixels.size() == 64u * 64u, "the logo is 64x64");
+    report.Check(logo.pixels[0] == backgroundRgb, "the logo's transparent corner takes the background");
+    report.Check(logo.pixels[32 * 64 + 32] == 0xA9B8CC, "the logo's middle pixel is #A9B8CC (\"h\")");
 
     // Small pictures: every colour form, several characters per pixel, and the faults.
     const char* const small[] = {"3 2 4 2", ".. c None", "#a c #F00", "#b c #00Ff00 m black", "cc s x c #00000000FFFF",
                                  "..#a#b", "cc#b.."};
     const auto decoded = win32::DecodeXpm(small, Rgb{1, 2, 3});
     const std::vector<std::uint32_t> expected = {0x010203, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FF00, 0x010203};
-    Check(decoded.width == 3 && decoded.height == 2 && decoded.pixels == expected,
+    report.Check(decoded.width == 3 && decoded.height == 2 && decoded.pixels == expected,
           "a 3x2 picture with two characters a pixel and #RGB, #RRGGBB, #RRRRGGGGBBBB and None");
 
     struct Bad { std::vector<const char*> xpm; const char* says; };
@@ -133,7 +139,7 @@ void CheckHelpers() {
         } catch (const Error& e) {
             said = e.what();
         }
-        Check(said.find(c.says) != std::string::npos, "a bad XPM is refused with \"" + said + "\"");
+        report.Check(said.find(c.says) != std::string::npos, "a bad XPM is refused with \"" + said + "\"");
     }
 }
 
@@ -173,16 +179,16 @@ void Pump(FrontEnd& ui, std::chrono::milliseconds duration) {
     }
 }
 
-HCURSOR PointerAt(FrontEnd& ui, POINT at) {
-    SetCursorPos(at.x, at.y);
+// The pointer the system shows once the pending messages are handled.
+HCURSOR ShownPointer(FrontEnd& ui) {
     Pump(ui, std::chrono::milliseconds(300));
     return GetCursor();
 }
 
-int ShowWindowAsInARun(int seconds) {
+int ShowWindowAsInARun(Report& report, int seconds) {
     auto ui = MakeWindowFrontEnd();
-    Check(ui != nullptr, "the window front-end is made");
-    if (!ui) return failures;
+    report.Check(ui != nullptr, "the window front-end is made");
+    if (!ui) return report.Failures();
     const MainWindowDesign d;
     const std::string caption = "Tarvelo WEB 1.0.0";
     // The order of the load handler: caption, school code, collapse (not here), layout,
@@ -191,7 +197,7 @@ int ShowWindowAsInARun(int seconds) {
     ui->SetSchoolCode("DEMO");
     ui->Layout();
     ui->SetSchoolId(" 1");
-    Check(FindWindowW(win32::kMainWindowClass, win32::Widen(caption).c_str()) != nullptr &&
+    report.Check(FindWindowW(win32::kMainWindowClass, win32::Widen(caption).c_str()) != nullptr &&
               !IsWindowVisible(FindWindowW(win32::kMainWindowClass, nullptr)),
           "the window is made hidden, before Show");
     ui->Show();
@@ -199,32 +205,35 @@ int ShowWindowAsInARun(int seconds) {
     ui->SetMousePointer(MousePointer::Hourglass);
     ui->SetCycleCaption("Pubblicazione WEB in Corso.....CICLO 1");
     ui->Warning("Opzione sconosciuta, ignorata: --prova");
-    Check(ui->SummaryInFinalMessage(), "the final message carries the summaries");
+    report.Check(ui->SummaryInFinalMessage(), "the final message carries the summaries");
     ui->DoEvents();
 
     const HWND main = FindWindowW(win32::kMainWindowClass, win32::Widen(caption).c_str());
-    Check(main != nullptr, "a window titled \"" + caption + "\" is found by its class");
-    if (!main) return failures;
-    Check(IsWindowVisible(main) != FALSE, "the window is visible after Show");
+    report.Check(main != nullptr, "a window titled \"" + caption + "\" is found by its class");
+    if (!main) return report.Failures();
+    report.Check(IsWindowVisible(main) != FALSE, "the window is visible after Show");
     const RECT placed = ScreenRect(main);
     const Rect size{0, 0, placed.right - placed.left, placed.bottom - placed.top};
-    Check(size.w == d.window.w && size.h == d.window.h, "the window is " + Show(size) + ", designed " + Show(d.window));
+    report.Check(size.w == d.window.w && size.h == d.window.h, "the window is " + Show(size) + ", designed " + Show(d.window));
     const LONG_PTR style = GetWindowLongPtrW(main, GWL_STYLE);
-    Check((style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME)) == 0, "the window has no border nor caption");
+    report.Check((style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME)) == 0, "the window has no border nor caption");
     RECT client{};
     GetClientRect(main, &client);
-    Check(client.right == d.window.w && client.bottom == d.window.h, "the whole window is client area");
+    report.Check(client.right == d.window.w && client.bottom == d.window.h, "the whole window is client area");
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-    Check(std::abs(placed.left - (screenW - d.window.w) / 2) <= 1 && std::abs(placed.top - (screenH - d.window.h) / 2) <= 60,
+    report.Check(std::abs(placed.left - (screenW - d.window.w) / 2) <= 1 && std::abs(placed.top - (screenH - d.window.h) / 2) <= 60,
           "the window is centred: at " + std::to_string(placed.left) + "," + std::to_string(placed.top));
 
     // Text1 is shown only while a cycle runs.
     const HWND text1 = GetDlgItem(main, static_cast<int>(Control::Text1));
-    Check(text1 && !IsWindowVisible(text1), "Text1 is hidden before the cycle");
+    report.Check(text1 && !IsWindowVisible(text1), "Text1 is hidden before the cycle");
     ui->ShowProgress(true);
     ui->SetProgress("Aggiunto il Corso :Collettivo sci adulti \xE2\x80\x93 6 giorni \xE2\x80\x93 gruppo 5");
     ui->DoEvents();
-    Check(text1 && IsWindowVisible(text1), "Text1 is shown while the cycle runs");
+    report.Check(text1 && IsWindowVisible(text1), "Text1 is shown while the cycle runs");
+    ui->ShowProgress(false);
+    report.Check(text1 && !IsWindowVisible(text1), "Text1 is hidden again between two cycles");
+    ui->ShowProgress(true);
 
     const Expected expected[] = {
         {Control::lblserver, d.lblserver, L"cloud.sqlite"},
@@ -238,33 +247,35 @@ int ShowWindowAsInARun(int seconds) {
     for (const Expected& e : expected) {
         const std::string name = win32::ControlName(e.control);
         const HWND child = GetDlgItem(main, static_cast<int>(e.control));
-        Check(child != nullptr, name + " is a control of the window");
+        report.Check(child != nullptr, name + " is a control of the window");
         if (!child) continue;
         const Rect at = ChildRect(main, child);
-        Check(at == e.rect, name + " is at " + Show(at) + ", designed " + Show(e.rect));
+        report.Check(at == e.rect, name + " is at " + Show(at) + ", designed " + Show(e.rect));
         const std::wstring text = TextOf(child);
-        Check(text == e.text, name + " shows its text" + (text == e.text ? "" : ", not " + Hex(text)));
+        report.Check(text == e.text, name + " shows its text" + (text == e.text ? "" : ", not " + Hex(text)));
     }
-    Check(TextOf(main) == win32::Widen(caption), "the window's title is the caption");
+    report.Check(TextOf(main) == win32::Widen(caption), "the window's title is the caption");
     // A label shows "&" as it is and breaks lines as the system does.
     ui->SetCycleCaption("A & B\rC");
-    Check(TextOf(GetDlgItem(main, static_cast<int>(Control::Label3))) == L"A & B\r\nC", "Label3 shows \"A & B\", a line break, \"C\"");
+    report.Check(TextOf(GetDlgItem(main, static_cast<int>(Control::Label3))) == L"A & B\r\nC", "Label3 shows \"A & B\", a line break, \"C\"");
     ui->SetCycleCaption("Pubblicazione WEB in Corso.....CICLO 1");
 
     // The hourglass over the window's background; the arrow once the run puts it back.
     const POINT background{placed.left + (d.txtCodiceScuola.Right() + d.window.w) / 2, placed.top + d.txtCodiceScuola.y + 4};
     const HCURSOR wait = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
     const HCURSOR arrow = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    Check(PointerAt(*ui, background) == wait, "the pointer over the window is the hourglass during the run");
+    SetCursorPos(background.x, background.y);
+    report.Check(ShownPointer(*ui) == wait, "the pointer over the window is the hourglass during the run");
+    // The run changes the pointer while the mouse stays still: the change shows at once.
     ui->SetMousePointer(MousePointer::Default);
-    Check(PointerAt(*ui, background) == arrow, "the pointer is the arrow again once the run puts it back");
+    report.Check(ShownPointer(*ui) == arrow, "the pointer is the arrow again once the run puts it back");
     ui->SetMousePointer(MousePointer::Hourglass);
-    Check(PointerAt(*ui, background) == wait, "the hourglass comes back at once, without a move of the mouse");
+    report.Check(ShownPointer(*ui) == wait, "the hourglass comes back without a move of the mouse");
     SetCursorPos(0, 0);
 
     // A close request (Alt+F4) does not hide the window while the run goes on.
     SendMessageW(main, WM_CLOSE, 0, 0);
-    Check(IsWindow(main) && IsWindowVisible(main), "a close request leaves the window shown");
+    report.Check(IsWindow(main) && IsWindowVisible(main), "a close request leaves the window shown");
 
     std::printf("shown at %ld,%ld\n", placed.left, placed.top);
     std::fflush(stdout);
@@ -280,15 +291,15 @@ int ShowWindowAsInARun(int seconds) {
     std::printf("ended at %ld,%ld\n", last.left, last.top);
     ui->SetProgress("Aggiunto il Corso :Collettivo sci adulti \xE2\x80\x93 6 giorni \xE2\x80\x93 gruppo 5");
     ui->Unload();
-    Check(!IsWindowVisible(main), "the window is hidden once unloaded");
+    report.Check(!IsWindowVisible(main), "the window is hidden once unloaded");
     ui.reset();
-    Check(FindWindowW(win32::kMainWindowClass, nullptr) == nullptr, "the window is gone with its front-end");
-    return failures;
+    report.Check(FindWindowW(win32::kMainWindowClass, nullptr) == nullptr, "the window is gone with its front-end");
+    return report.Failures();
 }
 
 // --- message: a message box over the window ------------------------------------------------
 
-int ShowMessage(const std::string& iconName, const std::string& title) {
+int ShowMessage(Report& report, const std::string& iconName, const std::string& title) {
     const std::pair<const char*, MsgIcon> icons[] = {{"critical", MsgIcon::Critical},
                                                      {"question", MsgIcon::Question},
                                                      {"exclamation", MsgIcon::Exclamation},
@@ -297,10 +308,10 @@ int ShowMessage(const std::string& iconName, const std::string& title) {
     bool known = false;
     for (const auto& [name, value] : icons)
         if (iconName == name) icon = value, known = true;
-    Check(known, "the icon \"" + iconName + "\" is known");
+    report.Check(known, "the icon \"" + iconName + "\" is known");
     auto ui = MakeWindowFrontEnd();
-    Check(ui != nullptr, "the window front-end is made");
-    if (!ui) return failures;
+    report.Check(ui != nullptr, "the window front-end is made");
+    if (!ui) return report.Failures();
     ui->SetCaption("Tarvelo WEB 1.0.0");
     ui->Layout();
     ui->Show();
@@ -309,15 +320,15 @@ int ShowMessage(const std::string& iconName, const std::string& title) {
     ui->MsgBox("Aggiornamento Shop-On Line eseguito con successo !\r\rRiepilogo: t_corsi 12 righe, citt\xC3\xA0", icon, title);
     std::printf("closed\n");
     std::fflush(stdout);
-    return failures;
+    return report.Failures();
 }
 
 // --- collapse: an unattended run ----------------------------------------------------------
 
-int CollapsedRun(int seconds) {
+int CollapsedRun(Report& report, int seconds) {
     auto ui = MakeWindowFrontEnd();
-    Check(ui != nullptr, "the window front-end is made");
-    if (!ui) return failures;
+    report.Check(ui != nullptr, "the window front-end is made");
+    if (!ui) return report.Failures();
     ui->SetCaption("Tarvelo WEB 1.0.0");
     ui->SetSchoolCode("DEMO");
     ui->Collapse();
@@ -328,38 +339,39 @@ int CollapsedRun(int seconds) {
     ui->ShowProgress(true);
     ui->SetProgress("Aggiunto il Corso :Collettivo");
     const HWND main = FindWindowW(win32::kMainWindowClass, nullptr);
-    Check(main != nullptr && !IsWindowVisible(main), "the collapsed window is not shown, even after Show");
+    report.Check(main != nullptr && !IsWindowVisible(main), "the collapsed window is not shown, even after Show");
     if (main) {
         const RECT r = ScreenRect(main);
         const Rect at{r.left, r.top, r.right - r.left, r.bottom - r.top};
-        Check(at == CollapsedWindow(), "the collapsed window is at " + Show(at));
+        report.Check(at == CollapsedWindow(), "the collapsed window is at " + Show(at));
     }
     const auto before = std::chrono::steady_clock::now();
     ui->MsgBox("Nessun messaggio in un aggiornamento non presidiato", MsgIcon::Critical, "TarveloWEB");
-    Check(std::chrono::steady_clock::now() - before < std::chrono::seconds(1), "a message box returns at once, unseen");
-    Check(!ui->SummaryInFinalMessage(), "no summaries for a final message nobody sees");
+    report.Check(std::chrono::steady_clock::now() - before < std::chrono::seconds(1), "a message box returns at once, unseen");
+    report.Check(!ui->SummaryInFinalMessage(), "no summaries for a final message nobody sees");
     ui->ReportStop("Interrotto: errore di prova");
     ui->Warning("Opzione sconosciuta, ignorata: --prova");
     Pump(*ui, std::chrono::seconds(seconds));
     ui->Unload();
-    return failures;
+    return report.Failures();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    Report report;
     try {
         if (args.size() == 1 && args[0] == "checks") {
-            CheckHelpers();
-            return failures;
+            CheckHelpers(report);
+            return report.Failures();
         }
-        if (args.size() == 2 && args[0] == "show") return ShowWindowAsInARun(std::stoi(args[1]));
-        if (args.size() == 3 && args[0] == "message") return ShowMessage(args[1], args[2]);
-        if (args.size() == 2 && args[0] == "collapse") return CollapsedRun(std::stoi(args[1]));
+        if (args.size() == 2 && args[0] == "show") return ShowWindowAsInARun(report, std::stoi(args[1]));
+        if (args.size() == 3 && args[0] == "message") return ShowMessage(report, args[1], args[2]);
+        if (args.size() == 2 && args[0] == "collapse") return CollapsedRun(report, std::stoi(args[1]));
     } catch (const std::exception& e) {
-        Check(false, std::string("stopped on: ") + e.what());
-        return failures;
+        report.Check(false, std::string("stopped on: ") + e.what());
+        return report.Failures();
     }
     std::fprintf(stderr, "usage: window_driver checks | show SECONDS | message ICON TITLE | collapse SECONDS\n");
     return 100;
