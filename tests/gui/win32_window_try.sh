@@ -12,6 +12,7 @@
 #     unless standard error is a terminal.
 # Every Wine process runs in a throwaway prefix, bounded in time; the prefix's server is ended
 # at the end. Windows mapped on the display are recorded by xev watching the root window.
+# Times are generous: on a loaded machine Wine may take 15 s to show a window.
 #
 #   win32_window_try.sh [OUTPUT]
 set -euo pipefail
@@ -142,7 +143,7 @@ echo "   (a new Wine prefix took $(since "$started") s to start)"
 
 # --- The pure helpers ------------------------------------------------------------------------
 status=0
-timeout 60 wine driver.exe checks >checks.out 2>&1 || status=$?
+timeout 120 wine driver.exe checks >checks.out 2>&1 || status=$?
 report checks.out
 [ "$status" -eq 0 ] && pass "the helper checks ended with status 0" || fail "the helper checks ended with status $status"
 
@@ -153,9 +154,9 @@ title_colour="srgb(30,79,143)" background_colour="srgb(241,244,248)"
 width=520 height=196 logo_x=14 logo_y=36
 watch_maps show.xev
 started=$(now)
-timeout 120 wine driver.exe show 90 >show.out 2>show.err &
+timeout 300 wine driver.exe show 240 >show.out 2>show.err &
 running=$!
-if wait_for_line show.out '^shown at' 30 && id=$(find_window '^Tarvelo WEB 1\.0\.0$' 10); then
+if wait_for_line show.out '^shown at' 120 && id=$(find_window '^Tarvelo WEB 1\.0\.0$' 10); then
   echo "   (the driver's window was shown $(since "$started") s after its start)"
   pass "the window \"$(xdotool getwindowname "$id")\" is shown"
   info=$(xwininfo -id "$id")
@@ -241,9 +242,9 @@ for case in "critical:$red" "exclamation:$orange" "information:$blue" "question:
   IFS=: read -r icon colour <<<"$case"
   title="Messaggio $icon"
   started=$(now)
-  timeout 60 wine driver.exe message "$icon" "$title" >message.out 2>&1 &
+  timeout 180 wine driver.exe message "$icon" "$title" >message.out 2>&1 &
   running=$!
-  if id=$(find_window "^$title\$" 30); then
+  if id=$(find_window "^$title\$" 120); then
     echo "   (the $icon message was shown $(since "$started") s after the start)"
     sleep 1
     kill -0 "$running" 2>/dev/null && [ -z "$(line_of message.out '^closed')" ] && pass "[$icon] the program waits while the message is open" ||
@@ -278,7 +279,7 @@ fi
 # --- Collapsed: an unattended run ------------------------------------------------------------------
 watch_maps collapse.xev
 status=0
-timeout 60 wine driver.exe collapse 2 >collapse.out 2>collapse.err || status=$?
+timeout 120 wine driver.exe collapse 2 >collapse.out 2>collapse.err || status=$?
 sleep 0.3
 stop_watch
 report collapse.out
@@ -299,7 +300,7 @@ grep -q MapNotify probe.xev || fail "the map watcher does not see windows being 
 
 # With standard error on a terminal the person there is told why the run stopped.
 status=0
-timeout 60 script -qec "wine driver.exe collapse 0" terminal.out >/dev/null 2>&1 || status=$?
+timeout 120 script -qec "wine driver.exe collapse 0" terminal.out >/dev/null 2>&1 || status=$?
 [ "$status" -eq 0 ] && pass "the collapsed run on a terminal ended with status 0" ||
   fail "the collapsed run on a terminal ended with status $status"
 grep -q 'tarveloweb: Interrotto: errore di prova' terminal.out &&

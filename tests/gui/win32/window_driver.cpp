@@ -179,10 +179,16 @@ void Pump(FrontEnd& ui, std::chrono::milliseconds duration) {
     }
 }
 
-// The pointer the system shows once the pending messages are handled.
-HCURSOR ShownPointer(FrontEnd& ui) {
-    Pump(ui, std::chrono::milliseconds(300));
-    return GetCursor();
+// The pointer the system shows while the pending messages are handled, once it is `expected`
+// or after 5 s (a loaded machine is slow to pass the mouse's move on).
+HCURSOR ShownPointer(FrontEnd& ui, HCURSOR expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    HCURSOR shown = GetCursor();
+    while (shown != expected && std::chrono::steady_clock::now() < end) {
+        Pump(ui, std::chrono::milliseconds(50));
+        shown = GetCursor();
+    }
+    return shown;
 }
 
 int ShowWindowAsInARun(Report& report, int seconds) {
@@ -265,12 +271,12 @@ int ShowWindowAsInARun(Report& report, int seconds) {
     const HCURSOR wait = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
     const HCURSOR arrow = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     SetCursorPos(background.x, background.y);
-    report.Check(ShownPointer(*ui) == wait, "the pointer over the window is the hourglass during the run");
+    report.Check(ShownPointer(*ui, wait) == wait, "the pointer over the window is the hourglass during the run");
     // The run changes the pointer while the mouse stays still: the change shows at once.
     ui->SetMousePointer(MousePointer::Default);
-    report.Check(ShownPointer(*ui) == arrow, "the pointer is the arrow again once the run puts it back");
+    report.Check(ShownPointer(*ui, arrow) == arrow, "the pointer is the arrow again once the run puts it back");
     ui->SetMousePointer(MousePointer::Hourglass);
-    report.Check(ShownPointer(*ui) == wait, "the hourglass comes back without a move of the mouse");
+    report.Check(ShownPointer(*ui, wait) == wait, "the hourglass comes back without a move of the mouse");
     SetCursorPos(0, 0);
 
     // A close request (Alt+F4) does not hide the window while the run goes on.
@@ -279,17 +285,22 @@ int ShowWindowAsInARun(Report& report, int seconds) {
 
     std::printf("shown at %ld,%ld\n", placed.left, placed.top);
     std::fflush(stdout);
-    // The run goes on: the progress line changes while the messages are processed.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int step = 0;
+    // The run goes on: the progress line changes (every 3 s, so that a picture taken at once
+    // is always the same) while the messages are processed.
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    long shownGroup = 5;
     while (std::chrono::steady_clock::now() < end && !std::filesystem::exists("stop")) {
-        if (++step % 400 == 0) ui->SetProgress("Aggiunto il Corso :Collettivo sci adulti \xE2\x80\x93 6 giorni \xE2\x80\x93 gruppo " + std::to_string(5 + step / 400));
+        const long group = 5 + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count() / 3;
+        if (group != shownGroup) {
+            ui->SetProgress("Aggiunto il Corso :Collettivo sci adulti \xE2\x80\x93 6 giorni \xE2\x80\x93 gruppo " + std::to_string(group));
+            shownGroup = group;
+        }
         ui->DoEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const RECT last = ScreenRect(main);
     std::printf("ended at %ld,%ld\n", last.left, last.top);
-    ui->SetProgress("Aggiunto il Corso :Collettivo sci adulti \xE2\x80\x93 6 giorni \xE2\x80\x93 gruppo 5");
     ui->Unload();
     report.Check(!IsWindowVisible(main), "the window is hidden once unloaded");
     ui.reset();
