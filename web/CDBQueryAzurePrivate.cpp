@@ -4,6 +4,7 @@
 //
 // The whole operation ignores errors: a statement or a read that fails is skipped and the
 // loops go on with their next step.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "queries/CDBQuery.h"
 #include "util/SpecSQL.h"
 #include "web/CDBQueryAzure.h"
+#include "web/CloudWriter.h"
 #include "web/StatementText.h"
 
 namespace tw {
@@ -115,8 +117,8 @@ std::vector<Slot> SlotsOfBand(double d, double a, const SeasonPeriod& s) {
 // One call of AggiornaListiniPrivate: the school, and the agencies of the pass under way.
 class PrivatePriceLists {
 public:
-    PrivatePriceLists(CTarveloDB& db, WebDatabase& web, int32_t idScuola)
-        : db_(db), web_(web), idScuola_(SqlNumber(idScuola)) {}
+    PrivatePriceLists(CTarveloDB& db, CloudWriter& web, int32_t idScuola)
+        : db_(db), web_(web), idScuola_(SqlNumber(idScuola)), deferred_(web.InCycle()) {}
 
     void Publish() {
         for (const char* table : {"t_ListinoPrivate", "t_PeriodiPrivate", "t_DisponibilitaPrivate"}) {
@@ -136,6 +138,7 @@ public:
             Pass(0, listino);
         });
         for (int32_t agenzia : agenzie) Ignore([&] { Pass(agenzia, agenzia); });
+        SendDeferred();
     }
 
 private:
@@ -190,17 +193,24 @@ private:
     }
 
     // Inserts a period and reads its id back as the school's highest; none when the insert
-    // failed, so that no price is written against the period before it.
+    // failed, so that no price is written against the period before it. Within a cycle the
+    // period is held back with its prices instead (SendDeferred), and what comes back is its
+    // place among the held periods, which PriceRow understands.
     std::optional<int32_t> NewPeriod(const Variant& dal, const Variant& al, const Variant& dalle, const Variant& alle,
                                      bool pacchetto) {
+        std::string insert = std::string("INSERT INTO t_PeriodiPrivate  ") + "(IdScuola," + "Dal," + "Al," + "Dalle," +
+                             "Alle," + "Pacchetto," + "Aggiornato" + ") VALUES (" + idScuola_ + "," + SqlIsoDate(dal) +
+                             "," + SqlIsoDate(al) + "," + SqlTime(dalle) + "," + SqlTime(alle) + "," +
+                             (pacchetto ? "'1'," : "'0',") + "'1'" + ")";
+        if (deferred_) {
+            deferredPeriods_.push_back({std::move(insert), {}});
+            return static_cast<int32_t>(deferredPeriods_.size() - 1);
+        }
         Recordset rs;
         try {
             // Sent at once with the read of its id: a refused period must not get the prices
             // of the one before it.
-            rs = web_.ExecuteNow(std::string("INSERT INTO t_PeriodiPrivate  ") + "(IdScuola," + "Dal," + "Al," +
-                                     "Dalle," + "Alle," + "Pacchetto," + "Aggiornato" + ") VALUES (" + idScuola_ + "," +
-                                     SqlIsoDate(dal) + "," + SqlIsoDate(al) + "," + SqlTime(dalle) + "," +
-                                     SqlTime(alle) + "," + (pacchetto ? "'1'," : "'0',") + "'1'" + ")",
+            rs = web_.ExecuteNow(insert,
                                  std::string("SELECT * FROM t_PeriodiPrivate") + " WHERE t_PeriodiPrivate.Idscuola = " +
                                      idScuola_ + (pacchetto ? " AND t_PeriodiPrivate.Pacchetto = 1" : "") +
                                      " ORDER BY ID");
@@ -258,9 +268,17 @@ private:
     }
 
     void PriceRow(int32_t periodo, const Variant& pax, double prezzoListino, double prezzo) {
+        if (deferred_) {
+            deferredPeriods_.at(static_cast<size_t>(periodo)).prices.push_back({scritta_, pax, prezzoListino, prezzo});
+            return;
+        }
+        PriceRow(periodo, scritta_, pax, prezzoListino, prezzo);
+    }
+
+    void PriceRow(int32_t periodo, int32_t scritta, const Variant& pax, double prezzoListino, double prezzo) {
         web_.ExecuteCommand(std::string("INSERT INTO t_ListinoPrivate ") + "(IdScuola," + "IdPeriodo," + "IdAgenzia," +
                             "PAX," + "PrezzoListino," + "Prezzo," + "PrezzoPag" + ") VALUES (" + idScuola_ + "," +
-                            SqlNumberTrimmed(periodo) + "," + SqlNumberTrimmed(scritta_) + "," + SqlNumberTrimmed(pax) +
+                            SqlNumberTrimmed(periodo) + "," + SqlNumberTrimmed(scritta) + "," + SqlNumberTrimmed(pax) +
                             "," + SqlAmount(prezzoListino) + "," + SqlAmount(prezzo) + "," + SqlAmount(Paid(prezzo)) +
                             ")");
     }
@@ -273,11 +291,58 @@ private:
         return RoundHalfEven(c.PrivatePercAcconto() * prezzo / 100, 0);
     }
 
+    // Within a cycle: the held periods go together, then one read answers their ids (the
+    // school's newest, in the order written: the cloud numbers rows in that order, and the
+    // school is this run's alone), then their prices. A refused period gets no prices.
+    void SendDeferred() {
+        if (deferredPeriods_.empty()) return;
+        std::vector<std::string> inserts;
+        for (const DeferredPeriod& p : deferredPeriods_) inserts.push_back(p.insert);
+        const std::vector<bool> taken = web_.ExecuteAll(inserts);
+        const size_t written = static_cast<size_t>(std::count(taken.begin(), taken.end(), true));
+        std::vector<int32_t> ids;
+        Ignore([&] {
+            Recordset rs = web_.GetRecordset(std::string("SELECT ID FROM t_PeriodiPrivate") +
+                                             " WHERE t_PeriodiPrivate.Idscuola = " + idScuola_ + " ORDER BY ID");
+            if (rs.RecordCount() > 0)
+                for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) ids.push_back(NonNull(rs["ID"], "N").toLong());
+        });
+        if (ids.size() < written) {
+            // The periods cannot be told apart: no price may land on another's period.
+            for (const DeferredPeriod& p : deferredPeriods_)
+                if (!p.prices.empty())
+                    web_.NoteRefused("t_ListinoPrivate", p.insert.substr(p.insert.find("VALUES")),
+                                     "the id of its period could not be read");
+            deferredPeriods_.clear();
+            return;
+        }
+        size_t next = ids.size() - written;
+        for (size_t i = 0; i < deferredPeriods_.size(); ++i) {
+            if (!taken[i]) continue;
+            const int32_t id = ids[next++];
+            for (const DeferredPrice& price : deferredPeriods_[i].prices)
+                Ignore([&] { PriceRow(id, price.scritta, price.pax, price.prezzoListino, price.prezzo); });
+        }
+        deferredPeriods_.clear();
+    }
+
+    struct DeferredPrice {
+        int32_t scritta;
+        Variant pax;
+        double prezzoListino, prezzo;
+    };
+    struct DeferredPeriod {
+        std::string insert;
+        std::vector<DeferredPrice> prices;
+    };
+
     CTarveloDB& db_;
-    WebDatabase& web_;
+    CloudWriter& web_;
     const std::string idScuola_;
     int32_t scritta_ = 0;  // agency written to IdAgenzia
     int32_t listino_ = 0;  // agency whose lists price the pass
+    const bool deferred_;
+    std::vector<DeferredPeriod> deferredPeriods_;
 };
 
 }  // namespace

@@ -106,23 +106,54 @@ Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& que
             // the careful way below, which finds what was refused.
         }
     }
-    FlushOwnLast();
+    if (FlushWatching({WatchLast()})[0])
+        throw DbError("Refused by the cloud database: " + report_.refused.back(), "42000", 0);
     return query.empty() ? Recordset() : GetRecordset(query);
 }
 
-void CloudWriter::FlushOwnLast() {
-    if (held_.empty()) return;
-    own_ = &held_.back();
-    ownRefused_ = false;
-    // Flush swaps the held writes out without moving them: own_ stays valid while it runs.
+std::vector<bool> CloudWriter::ExecuteAll(const std::vector<std::string>& statements) {
+    std::vector<bool> taken;
+    if (!inCycle_) {
+        for (const std::string& sql : statements) {
+            try {
+                backend_->ExecuteCommand(sql);
+                taken.push_back(true);
+            } catch (const DbError&) {
+                taken.push_back(false);
+            }
+        }
+        return taken;
+    }
+    CheckStop();
+    std::vector<Watched> watched;
+    for (const std::string& sql : statements) {
+        Hold(sql);
+        watched.push_back(WatchLast());
+    }
+    for (bool refused : FlushWatching(std::move(watched))) taken.push_back(!refused);
+    return taken;
+}
+
+CloudWriter::Watched CloudWriter::WatchLast() const {
+    const Held& last = held_.back();
+    return Watched{held_.size() - 1, last.head.empty() ? 0 : last.rows.size() - 1};
+}
+
+std::vector<bool> CloudWriter::FlushWatching(std::vector<Watched> watched) {
+    std::vector<Held> held;
+    held.swap(held_);
+    heldBytes_ = 0;
+    sending_ = &held;
+    watched_ = std::move(watched);
+    watchedRefused_.assign(watched_.size(), false);
     try {
-        Flush();
+        for (std::vector<UnitWrite>& unit : Units(held)) Send(std::move(unit));
     } catch (...) {
-        own_ = nullptr;
+        sending_ = nullptr;
         throw;
     }
-    own_ = nullptr;
-    if (ownRefused_) throw DbError("Refused by the cloud database: " + report_.refused.back(), "42000", 0);
+    sending_ = nullptr;
+    return std::move(watchedRefused_);
 }
 
 void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
@@ -202,11 +233,7 @@ std::vector<std::vector<UnitWrite>> CloudWriter::Units(const std::vector<Held>& 
 }
 
 void CloudWriter::Flush() {
-    if (held_.empty()) return;
-    std::vector<Held> held;
-    held.swap(held_);
-    heldBytes_ = 0;
-    for (std::vector<UnitWrite>& unit : Units(held)) Send(std::move(unit));
+    if (!held_.empty()) FlushWatching({});
 }
 
 void CloudWriter::Send(std::vector<UnitWrite> unit) {
@@ -255,10 +282,13 @@ void CloudWriter::Count(const UnitWrite& write, long changed) {
 }
 
 void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
-    // The statement FlushOwnLast looks for went last: the last row of the last held write.
-    if (own_ && (write.head ? write.rows == &own_->rows && write.first + write.count == own_->rows.size()
-                            : write.text == &own_->text))
-        ownRefused_ = true;
+    // A refusal comes for a single statement or row: is it one a caller watches?
+    if (sending_)
+        for (size_t i = 0; i < watched_.size(); ++i) {
+            const Held& h = (*sending_)[watched_[i].held];
+            if (write.head ? write.rows == &h.rows && write.first == watched_[i].row : write.text == &h.text)
+                watchedRefused_[i] = true;
+        }
     if (write.head) NoteRefused(*write.table, RowKey(*write.columns, (*write.rows)[write.first]), reason);
     else NoteRefused(TableOfStatement(*write.text), write.text->substr(0, 120), reason);
 }

@@ -89,6 +89,11 @@ public:
     void FlushCycle();
     bool InCycle() const { return inCycle_; }
 
+    // Sends what is held and then `statements`, in as few round trips as the units allow,
+    // and tells for each statement whether the cloud took it (a refused one is reported as
+    // any refused row). Outside a cycle each statement goes on its own.
+    std::vector<bool> ExecuteAll(const std::vector<std::string>& statements);
+
     // A row the program itself cannot publish (a value missing that the cloud needs).
     void NoteRefused(const std::string& table, const std::string& row, const std::string& reason);
     const CycleReport& Report() const { return report_; }
@@ -99,9 +104,14 @@ private:
     void Flush();
     // The held writes cut into units of at most kMaxBatchBytes (pointing into `held`).
     static std::vector<std::vector<UnitWrite>> Units(const std::vector<Held>& held);
-    // Sends what is held, the last held write being a statement whose refusal the caller
-    // must learn: raises DbError when the server refused it.
-    void FlushOwnLast();
+    // A held statement whose refusal a caller must learn: the held write and, for an INSERT,
+    // its row.
+    struct Watched {
+        size_t held = 0, row = 0;
+    };
+    Watched WatchLast() const;
+    // Flush, telling for each watched statement whether the cloud refused it.
+    std::vector<bool> FlushWatching(std::vector<Watched> watched);
     void Send(std::vector<UnitWrite> unit);
     void Count(const UnitWrite& write, long changed);
     void Refuse(const UnitWrite& write, const std::string& reason);
@@ -117,9 +127,11 @@ private:
     CloudDbms dbms_ = CloudDbms::Other;  // read at the cycle's start: a lost link cannot answer later
     long roundTripsAtBegin_ = 0;
     CycleReport report_;
-    // While FlushOwnLast runs: the held write whose refusal is looked for, and whether it came.
-    const Held* own_ = nullptr;
-    bool ownRefused_ = false;
+    // While FlushWatching runs: the held writes being sent, the statements watched in them
+    // and which of those were refused.
+    const std::vector<Held>* sending_ = nullptr;
+    std::vector<Watched> watched_;
+    std::vector<bool> watchedRefused_;
 };
 
 }  // namespace tw

@@ -62,6 +62,10 @@ protected:
     // `cycles` as the run's number of cycles.
     void Build(std::initializer_list<std::string> fixtures, const std::string& extra, const std::string& cloudFixture,
                int16_t cycles) {
+        // A test may build several schools in turn: each starts from nothing.
+        tvdb_.reset();
+        cloud_.reset();
+        for (const char* file : {"school.db", "TVDataServer.ini", "cloud.db"}) std::filesystem::remove(dir_.path() / file);
         {
             SqliteConnection local(dir_.path() / "school.db", SqliteConnection::Mode::CreateIfMissing);
             local.ExecuteScript(ReadFile(SourceFile("schema/local.sql")));

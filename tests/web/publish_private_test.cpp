@@ -200,6 +200,53 @@ TEST_P(PublishPrivate, APeriodThatFailsTakesItsPricesWithIt) {
                                "14:00:00|0|0|1|50|50|50", "14:00:00|0|0|2|80|80|80", "14:00:00|0|0|3|100|100|100"}));
 }
 
+TEST_P(PublishPrivate, InACycleThePeriodsGoTogetherAndEndAsOneByOne) {
+    // Within a cycle the periods are held back, sent together and their ids read once: the
+    // rows must be those of a publication that sends and reads each period alone, a refused
+    // period included.
+    struct Case {
+        const char* fixture;
+        std::string extra;
+        std::string refusedDalle;  // periods starting then are refused by the cloud
+    };
+    const std::vector<Case> cases = {
+        {"web_private_persons", "", ""},
+        {"web_private_agencies", "", ""},
+        {"web_private_bands", "", ""},
+        {"web_private_persons", "INSERT INTO t_FasceWeb (IDFascia, Dalle, Alle) VALUES (2, '14:00:00', '17:00:00')",
+         "14:00:00"},
+        {"web_private_bands", "", "10:00:00"},
+    };
+    const std::string everything =
+        "SELECT p.Dal, p.Al, p.Dalle, p.Alle, p.Pacchetto, l.IdAgenzia, l.PAX, l.PrezzoListino, l.Prezzo, "
+        "l.PrezzoPag FROM t_PeriodiPrivate p LEFT JOIN t_ListinoPrivate l ON l.IdPeriodo = p.ID "
+        "WHERE p.IdScuola = 1 ORDER BY p.ID, l.ID";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " refusing " + c.refusedDalle);
+        Open({c.fixture}, "web_private_cloud", c.extra);
+        if (!c.refusedDalle.empty()) {
+            if (GetParam() == CloudEngine::Postgres)
+                Cloud().Exec("ALTER TABLE t_PeriodiPrivate ADD CONSTRAINT no_band CHECK (Dalle <> '" + c.refusedDalle +
+                             "') NOT VALID");  // the other school's rows are old
+            else
+                Cloud().Exec("CREATE TRIGGER no_band BEFORE INSERT ON t_PeriodiPrivate WHEN NEW.Dalle = '" +
+                             c.refusedDalle + "' BEGIN SELECT RAISE(ABORT, 'band refused'); END");
+        }
+        Publish();
+        const Lines alone = Rows(everything);
+        CloudWriter& writer = Web().Web();
+        writer.BeginCycle();
+        Publish();
+        writer.CommitCycle();
+        EXPECT_EQ(Rows(everything), alone);
+        ASSERT_FALSE(alone.empty());
+        const long refused = writer.Report().tables.count("t_periodiprivate")
+                                 ? writer.Report().tables.at("t_periodiprivate").refused
+                                 : 0;
+        EXPECT_EQ(refused > 0, !c.refusedDalle.empty());
+    }
+}
+
 TEST_P(PublishPrivate, AFailingPriceRowDoesNotStopTheList) {
     Open({"web_private_persons"}, "web_private_cloud");
     // The price for two persons is refused, and so is a clearing statement: the rest goes on.
