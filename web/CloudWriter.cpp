@@ -175,6 +175,15 @@ void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
 }
 
 void CloudWriter::Hold(const std::string& sql) {
+    if (!held_.empty() && !held_.back().head.empty()) {
+        Held& held = held_.back();
+        if (std::optional<std::vector<SqlValue>> row = ParseInsertRow(sql, held.head, held.columns.size())) {
+            CutTexts(held, *row);
+            heldBytes_ += RowBytes(*row);
+            held.rows.push_back(std::move(*row));
+            return;
+        }
+    }
     std::optional<InsertStatement> insert = ParseInsert(sql);
     if (!insert) {
         Held held;

@@ -124,6 +124,7 @@ SqlValue ReadValue(std::string_view raw) {
     if (t.size() >= 2 && t.front() == '\'' && t.back() == '\'') {
         // One literal from end to end: every inner apostrophe comes doubled.
         std::string text;
+        text.reserve(t.size() - 2);
         for (size_t i = 1; i + 1 < t.size(); ++i) {
             if (t[i] == '\'') {
                 if (i + 2 < t.size() && t[i + 1] == '\'') {
@@ -168,8 +169,22 @@ std::optional<InsertStatement> ParseInsert(std::string_view sql) {
             if (!IsNameChar(ch)) return std::nullopt;
         out.columns.push_back(std::string(name));
     }
+    out.values.reserve(values.size());
     for (std::string_view v : values) out.values.push_back(ReadValue(v));
     return out;
+}
+
+std::optional<std::vector<SqlValue>> ParseInsertRow(std::string_view sql, std::string_view head, size_t columns) {
+    if (sql.size() <= head.size() || sql.compare(0, head.size(), head) != 0 || sql[head.size()] != '(')
+        return std::nullopt;
+    Cursor c(sql.substr(head.size() + 1));
+    std::vector<std::string_view> values;
+    values.reserve(columns);
+    if (!c.List(values) || !c.AtEnd() || values.size() != columns) return std::nullopt;
+    std::vector<SqlValue> row;
+    row.reserve(columns);
+    for (std::string_view v : values) row.push_back(ReadValue(v));
+    return row;
 }
 
 std::string InsertRowsText(const std::string& head, const std::vector<std::vector<SqlValue>>& rows, size_t first,

@@ -32,6 +32,9 @@ struct InsertStatement {
 // The INSERT ... (columns) VALUES (values) that `sql` is; none when it is anything else or
 // when its columns and values do not pair up.
 std::optional<InsertStatement> ParseInsert(std::string_view sql);
+// The values of `sql` when it is an INSERT with exactly `head` (as ParseInsert gives it) and
+// `columns` values: the quick way for rows of one table in a row, which share their head.
+std::optional<std::vector<SqlValue>> ParseInsertRow(std::string_view sql, std::string_view head, size_t columns);
 
 // head + "(" + values + ")" for each row, the rows joined by ",". One row gives back the
 // text the INSERT was parsed from.
