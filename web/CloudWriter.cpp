@@ -12,8 +12,6 @@ namespace {
 // A refused row is named by its first columns (the school and the row's own keys come first
 // in every INSERT the publisher writes).
 constexpr size_t kKeyColumns = 3;
-// Held text beyond this is sent at once, so memory stays bounded on a large school.
-constexpr size_t kHoldBytes = 4 * kMaxBatchBytes;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -76,7 +74,8 @@ CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
     if (!inCycle_) return backend_->ExecuteCommand(sql);
     CheckStop();
     Hold(sql);
-    if (heldBytes_ >= kHoldBytes) Flush();
+    // A full unit goes while the publisher computes the next: memory stays bounded too.
+    if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
     // Held: it ran as far as the caller can tell; a refusal is reported with the cycle.
     return CommandResult{true, 0};
 }
@@ -87,6 +86,7 @@ Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& que
         return query.empty() ? Recordset() : backend_->GetRecordset(query);
     }
     CheckStop();
+    sender_.Wait();
     Hold(sql);
     std::vector<std::vector<UnitWrite>> units = Units(held_);
     if (units.size() == 1 && !query.empty()) {
@@ -140,6 +140,7 @@ CloudWriter::Watched CloudWriter::WatchLast() const {
 }
 
 std::vector<bool> CloudWriter::FlushWatching(std::vector<Watched> watched) {
+    sender_.Wait();
     std::vector<Held> held;
     held.swap(held_);
     heldBytes_ = 0;
@@ -166,6 +167,7 @@ void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
         if (w == widths_.end()) continue;
         const size_t chars = CharacterCount(v.text);
         if (chars <= w->second) continue;
+        std::lock_guard<std::mutex> lock(reportMutex_);
         report_.cut.push_back(held.table + "." + held.columns[i] + " (" + RowKey(held.columns, row) + "): " +
                               std::to_string(chars) +
                               " caratteri ridotti a " + std::to_string(w->second));
@@ -243,6 +245,25 @@ std::vector<std::vector<UnitWrite>> CloudWriter::Units(const std::vector<Held>& 
 
 void CloudWriter::Flush() {
     if (!held_.empty()) FlushWatching({});
+    sender_.Wait();
+}
+
+void CloudWriter::FlushBehind() {
+    auto held = std::make_shared<std::vector<Held>>();
+    held->swap(held_);
+    heldBytes_ = 0;
+    sender_.Submit([this, held] {
+        try {
+            for (std::vector<UnitWrite>& unit : Units(*held)) Send(std::move(unit));
+        } catch (const TransactionLost&) {
+            throw;
+        } catch (const StopRequested&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Rows that went nowhere: the cycle cannot be committed as it is.
+            throw TransactionLost{e.what(), false};
+        }
+    });
 }
 
 void CloudWriter::Send(std::vector<UnitWrite> unit) {
@@ -279,6 +300,7 @@ void CloudWriter::Send(std::vector<UnitWrite> unit) {
 }
 
 void CloudWriter::Count(const UnitWrite& write, long changed) {
+    std::lock_guard<std::mutex> lock(reportMutex_);
     if (write.head) {
         report_.tables[Lower(TableOfStatement(*write.head))].written += static_cast<long>(write.count);
         return;
@@ -303,14 +325,14 @@ void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
 }
 
 void CloudWriter::NoteRefused(const std::string& table, const std::string& row, const std::string& reason) {
+    std::lock_guard<std::mutex> lock(reportMutex_);
     report_.refused.push_back(table + " (" + row + "): " + reason);
     ++report_.tables[Lower(table)].refused;
 }
 
 void CloudWriter::Lost(const DbError& error) {
+    // What is still held goes with the rollback that follows (this may run on the sender).
     const bool transient = IsTransientFailure(dbms_, error.state(), error.native());
-    held_.clear();
-    heldBytes_ = 0;
     throw TransactionLost{error.what(), transient};
 }
 
@@ -349,6 +371,7 @@ void CloudWriter::FlushCycle() {
 }
 
 void CloudWriter::RollbackCycle() {
+    sender_.WaitQuietly();
     held_.clear();
     heldBytes_ = 0;
     if (!inCycle_) return;

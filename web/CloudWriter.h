@@ -7,24 +7,29 @@
 // unit one round trip where the server takes several statements at once. Held writes are
 // sent before every read, with ExecuteNow and at the commit, so the order of statements is
 // kept and what the publisher reads back is what it wrote. ExecuteNow sends what is held, its
-// statement and its query in one round trip when they fit one unit.
+// statement and its query in one round trip when they fit one unit. Once a full unit is held
+// it is sent on a thread of its own while the publisher computes the next (the publisher
+// waits for it at the next read, or when the unit after it is full too); a failure there
+// comes back as TransactionLost at that point.
 //
 // A unit the server refuses is tried again in halves, down to the single row, so a refused
 // row is missing alone; it is recorded (table, first columns, the server's words) in the
 // cycle's report. Texts longer than their cloud column (UseColumnWidths) are cut to it, and
 // the cut is recorded too. A DELETE the server refuses stops the cycle (its table cannot be
-// written again without doubling rows). A failure that ends the transaction (a lost link, a server going
-// down, a statement time-out, a failure that undid the transaction) raises TransactionLost,
+// written again without doubling rows). A failure that ends the transaction (a lost link, a
+// server going down, a statement time-out, a failure that undid the transaction) raises TransactionLost,
 // and a stop signal raises StopRequested: neither is an Error, so per-row error handling
 // cannot swallow them. Outside a cycle every call goes straight to the backend.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/Error.h"
+#include "web/BackgroundSender.h"
 #include "web/WebDatabase.h"
 
 namespace tw {
@@ -66,13 +71,32 @@ public:
     CommandResult ExecuteCommand(const std::string& sql) override;
     Recordset ExecuteNow(const std::string& sql, const std::string& query) override;
 
-    CloudDbms Dbms() override { return backend_->Dbms(); }
-    bool TryLockSchool(int32_t idScuola) override { return backend_->TryLockSchool(idScuola); }
-    void UnlockSchool(int32_t idScuola) override { backend_->UnlockSchool(idScuola); }
-    std::map<std::string, size_t> ColumnWidths() override { return backend_->ColumnWidths(); }
-    void SetStatementTimeout(int seconds) override { backend_->SetStatementTimeout(seconds); }
+    // The backend is the sender's while it sends: every direct call waits for it first.
+    CloudDbms Dbms() override {
+        sender_.Wait();
+        return backend_->Dbms();
+    }
+    bool TryLockSchool(int32_t idScuola) override {
+        sender_.Wait();
+        return backend_->TryLockSchool(idScuola);
+    }
+    void UnlockSchool(int32_t idScuola) override {
+        sender_.WaitQuietly();
+        backend_->UnlockSchool(idScuola);
+    }
+    std::map<std::string, size_t> ColumnWidths() override {
+        sender_.Wait();
+        return backend_->ColumnWidths();
+    }
+    void SetStatementTimeout(int seconds) override {
+        sender_.WaitQuietly();
+        backend_->SetStatementTimeout(seconds);
+    }
     void Disconnect() override;
-    long RoundTrips() const override { return backend_->RoundTrips(); }
+    long RoundTrips() const override {
+        sender_.WaitQuietly();
+        return backend_->RoundTrips();
+    }
 
     // Texts are cut to these widths ("table.column" in lower case) from now on.
     void UseColumnWidths(std::map<std::string, size_t> widths) { widths_ = std::move(widths); }
@@ -102,6 +126,8 @@ private:
     struct Held;
     void Hold(const std::string& sql);
     void Flush();
+    // Hands what is held to the sender, which sends it while the publisher goes on.
+    void FlushBehind();
     // The held writes cut into units of at most kMaxBatchBytes (pointing into `held`).
     static std::vector<std::vector<UnitWrite>> Units(const std::vector<Held>& held);
     // A held statement whose refusal a caller must learn: the held write and, for an INSERT,
@@ -132,6 +158,10 @@ private:
     const std::vector<Held>* sending_ = nullptr;
     std::vector<Watched> watched_;
     std::vector<bool> watchedRefused_;
+    // The report is written by the sender too.
+    std::mutex reportMutex_;
+    // Sends full units in the background during a cycle; declared last, so it stops first.
+    mutable BackgroundSender sender_;
 };
 
 }  // namespace tw

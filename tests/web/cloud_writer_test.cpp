@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CloudFixture.h"
+#include "tests/support/ForwardingWebDatabase.h"
 #include "platform/Error.h"
 #include "web/CloudWriter.h"
 
@@ -211,6 +212,65 @@ TEST_P(CloudWriterTest, ExecuteNowTellsItsOwnRefusalAtOnceAndAnswersItsQuery) {
         writer_->CommitCycle();
         EXPECT_EQ(Descriptions(), c.arrived);
         EXPECT_EQ(writer_->Report().refused.size(), c.held == "RIFIUTA" || c.ownRefused ? 1u : 0u);
+    }
+}
+
+// Hands every call on, and fails the units of writes `failFrom` on (1, 2, ...) as a lost link.
+class LinkLostAtUnit : public ForwardingWebDatabase {
+public:
+    LinkLostAtUnit(std::unique_ptr<WebDatabase> inner, int failFrom)
+        : ForwardingWebDatabase(std::move(inner)), failFrom_(failFrom) {}
+    std::vector<long> ExecuteUnit(const std::vector<UnitWrite>& writes) override {
+        if (++units_ >= failFrom_) throw DbError("link lost (test)", "08S01", 0);
+        return ForwardingWebDatabase::ExecuteUnit(writes);
+    }
+    int units() const { return units_; }
+
+private:
+    int failFrom_;
+    int units_ = 0;
+};
+
+// Enough agency rows, with a long description, to fill several units of writes.
+constexpr int kRowsOfSeveralUnits = 24000;
+std::string LongDescription(int n, int bad) { return n == bad ? "RIFIUTA" : std::string(90, 'a' + n % 26); }
+
+TEST_P(CloudWriterTest, FullUnitsGoWhileThePublisherGoesOnAndARefusedRowInThemIsStillMissingAlone) {
+    RefuseMarkedAgencies();
+    const int bad = 3000;  // inside the first unit, which goes in the background
+    writer_->BeginCycle();
+    for (int n = 1; n <= kRowsOfSeveralUnits; ++n) writer_->ExecuteCommand(Agency(n, LongDescription(n, bad)));
+    writer_->CommitCycle();
+    EXPECT_EQ(cloud_->Count("t_Agenzie"), kRowsOfSeveralUnits - 1);
+    EXPECT_EQ(cloud_->Count("t_Agenzie", "IDAgenzia = 3000"), 0);
+    EXPECT_EQ(cloud_->Count("t_Agenzie", "IDAgenzia IN (2999, 3001, 24000)"), 3);
+    ASSERT_EQ(writer_->Report().refused.size(), 1u);
+    EXPECT_NE(writer_->Report().refused[0].find("IDAgenzia=3000"), std::string::npos) << writer_->Report().refused[0];
+    EXPECT_EQ(writer_->Report().tables.at("t_agenzie").written, kRowsOfSeveralUnits - 1);
+}
+
+TEST_P(CloudWriterTest, ALinkLostUnderABackgroundUnitStopsTheCycleAndLeavesNothing) {
+    for (bool readAfter : {false, true}) {
+        SCOPED_TRACE(readAfter ? "learnt at a read" : "learnt at the commit");
+        auto lossy = std::make_unique<LinkLostAtUnit>(Connect(cloud_->Settings(), dir_.path()), 1);
+        const LinkLostAtUnit& link = *lossy;
+        CloudWriter writer(std::move(lossy));
+        writer.BeginCycle();
+        bool lost = false;
+        try {
+            for (int n = 1; n <= kRowsOfSeveralUnits; ++n) writer.ExecuteCommand(Agency(n, LongDescription(n, 0)));
+            if (readAfter) writer.GetRecordset("SELECT count(*) AS n FROM t_Agenzie");
+            writer.CommitCycle();
+        } catch (const TransactionLost& e) {
+            lost = true;
+            EXPECT_TRUE(e.transient);
+            EXPECT_NE(e.reason.find("link lost"), std::string::npos) << e.reason;
+        }
+        EXPECT_TRUE(lost);
+        EXPECT_GE(link.units(), 1);
+        writer.RollbackCycle();
+        EXPECT_FALSE(writer.InCycle());
+        EXPECT_EQ(cloud_->Count("t_Agenzie"), 0);
     }
 }
 
