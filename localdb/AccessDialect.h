@@ -36,7 +36,9 @@ public:
     BoundValue Bind(const Variant& value, std::string_view declared) const override;
     std::string QuoteName(std::string_view name) const override { return "[" + std::string(name) + "]"; }
     std::string LastIdentitySql() const override { return "SELECT @@IDENTITY"; }
-    std::optional<std::string> LockWaitSql(std::chrono::milliseconds) const override { return std::nullopt; }
+    std::string WithLockWait(const std::string& connectionString, std::chrono::milliseconds) const override {
+        return connectionString;
+    }
     bool IsLockConflict(const DbError& error) const override;
 };
 

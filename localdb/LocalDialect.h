@@ -59,10 +59,10 @@ public:
     // The query that gives the key the last insert on this connection was given.
     virtual std::string LastIdentitySql() const = 0;
 
-    // The statement that makes the engine itself wait `wait` for a lock (nullopt when it has
-    // none reachable through the driver: the connection then retries what IsLockConflict
-    // refuses until the wait is spent).
-    virtual std::optional<std::string> LockWaitSql(std::chrono::milliseconds wait) const = 0;
+    // The connection string that makes the driver itself wait `wait` for another program's
+    // lock (unchanged where the driver takes no such attribute). Beyond the driver's own
+    // wait, the connection tries again what IsLockConflict tells until the wait is spent.
+    virtual std::string WithLockWait(const std::string& connectionString, std::chrono::milliseconds wait) const = 0;
     // True when the error is another program's lock, worth trying again.
     virtual bool IsLockConflict(const DbError& error) const = 0;
 };

@@ -100,6 +100,8 @@ struct OdbcLocalConnection::Session {
     std::string description;
     std::string dbms;
     std::string secret;  // the password of the connection string, hidden from messages
+    std::string prepared;  // the connection string as the dialect needs it
+    std::string current;   // the string of the open connection (with the lock wait)
     bool inTransaction = false;
     std::chrono::milliseconds lockWait = kDefaultLockWait;
     std::map<std::string, TableKey> keys;  // by lower-case table name
@@ -129,6 +131,7 @@ struct OdbcLocalConnection::Session {
                                         &completedLength, SQL_DRIVER_NOPROMPT);
         Check(rc, SQL_HANDLE_DBC, connection.get(), "Cannot open the local database '" + description + "'", secret);
         connected = true;
+        current = text;
         SQLCHAR name[256] = {0};
         SQLSMALLINT length = 0;
         dbms.clear();
@@ -164,9 +167,7 @@ struct OdbcLocalConnection::Session {
             try {
                 return call();
             } catch (const DbError& e) {
-                if (dialect->LockWaitSql(lockWait) || !dialect->IsLockConflict(e) ||
-                    std::chrono::steady_clock::now() >= deadline)
-                    throw;
+                if (!dialect->IsLockConflict(e) || std::chrono::steady_clock::now() >= deadline) throw;
             }
             std::this_thread::sleep_for(kLockRetryPause);
         }
@@ -468,7 +469,7 @@ OdbcLocalConnection::OdbcLocalConnection(const std::string& connectionString) : 
     // must not be created by it); the engine it reports decides the dialect.
     std::string text = connectionString;
     if (auto driver = odbc::ConnectionAttribute(connectionString, "Driver"))
-        if (auto guessed = DialectForDriver(*driver)) text = guessed->Prepared(connectionString);
+        if (auto guessed = DialectForDriver(*driver)) text = guessed->WithLockWait(guessed->Prepared(connectionString), s.lockWait);
     s.Connect(text);
     s.dialect = DialectForDbms(s.dbms);
     if (!s.dialect) {
@@ -479,9 +480,9 @@ OdbcLocalConnection::OdbcLocalConnection(const std::string& connectionString) : 
                           AcceptedDbmsNames(),
                       "HY000", 0);
     }
-    const std::string prepared = s.dialect->Prepared(connectionString);
-    if (prepared != text) s.Connect(prepared);  // a DSN's engine known only now
-    SetLockWait(kDefaultLockWait);
+    s.prepared = s.dialect->Prepared(connectionString);
+    const std::string wanted = s.dialect->WithLockWait(s.prepared, s.lockWait);
+    if (wanted != text) s.Connect(wanted);  // a DSN's engine known only now
 }
 
 OdbcLocalConnection::~OdbcLocalConnection() {
@@ -551,7 +552,10 @@ bool OdbcLocalConnection::InTransaction() const { return session_->inTransaction
 void OdbcLocalConnection::SetLockWait(std::chrono::milliseconds wait) {
     Session& s = *session_;
     s.lockWait = wait;
-    if (auto sql = s.dialect->LockWaitSql(wait)) s.Fetch(*sql, {}, nullptr);
+    // The driver takes its wait when it connects: connect again, unless that would end a
+    // transaction (its statements then wait as the connection tries them again).
+    const std::string wanted = s.dialect->WithLockWait(s.prepared, wait);
+    if (wanted != s.current && !s.inTransaction && s.connected) s.Connect(wanted);
 }
 
 std::string OdbcLocalConnection::Description() const { return session_->description; }

@@ -5,9 +5,9 @@
 //
 // Updatable results write back through this connection with by-key UPDATE, INSERT and
 // DELETE statements and bound parameters (the key from SQLPrimaryKeys, else the table's
-// first unique index, else every column of the row as read). A statement refused for
-// another program's lock is tried again until the lock wait is spent, where the engine
-// cannot be told to wait itself.
+// first unique index, else every column of the row as read). The lock wait goes to the
+// driver where it takes one; beyond that, a statement refused for another program's lock is
+// tried again until the wait is spent.
 //
 // Failures raise DbError with the driver's messages, SQLSTATE and native code; neither the
 // password nor the connection string's PWD ever appears in one.

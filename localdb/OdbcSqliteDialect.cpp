@@ -1,5 +1,7 @@
 #include "localdb/OdbcSqliteDialect.h"
 
+#include <algorithm>
+
 #include "platform/JetSql.h"
 #include "platform/Odbc.h"
 #include "platform/StoredValues.h"
@@ -70,8 +72,8 @@ std::string OdbcSqliteDialect::QuoteName(std::string_view name) const {
     return out + "\"";
 }
 
-std::optional<std::string> OdbcSqliteDialect::LockWaitSql(std::chrono::milliseconds wait) const {
-    return "PRAGMA busy_timeout = " + std::to_string(wait.count() < 0 ? 0 : wait.count());
+std::string OdbcSqliteDialect::WithLockWait(const std::string& connectionString, std::chrono::milliseconds wait) const {
+    return odbc::WithAttribute(connectionString, "Timeout", std::to_string(std::max<long long>(wait.count(), 1)));
 }
 
 bool OdbcSqliteDialect::IsLockConflict(const DbError& error) const {

@@ -4,8 +4,9 @@
 // statement per call (the driver takes no more) inside a savepoint. The driver hands every
 // value over as text, so values are read as text and converted by the file's storage
 // conventions (platform/StoredValues.h) and come back as the file backend gives them; reals
-// keep the 15 significant digits the driver prints. The lock wait is SQLite's busy timeout,
-// set on the driver's connection with PRAGMA busy_timeout. A missing file is not created
+// keep the 15 significant digits the driver prints. The lock wait is the driver's Timeout=
+// attribute in milliseconds (its own busy handler: PRAGMA busy_timeout does not reach it; 0
+// would mean its default of 100 s, so no wait is 1 ms). A missing file is not created
 // (NoCreat=1).
 #pragma once
 
@@ -28,7 +29,7 @@ public:
     BoundValue Bind(const Variant& value, std::string_view declared) const override;
     std::string QuoteName(std::string_view name) const override;
     std::string LastIdentitySql() const override { return "SELECT last_insert_rowid()"; }
-    std::optional<std::string> LockWaitSql(std::chrono::milliseconds wait) const override;
+    std::string WithLockWait(const std::string& connectionString, std::chrono::milliseconds wait) const override;
     bool IsLockConflict(const DbError& error) const override;
 };
 

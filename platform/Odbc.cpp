@@ -221,6 +221,34 @@ std::optional<std::string> ConnectionAttribute(std::string_view connectionString
     return std::nullopt;
 }
 
+std::string WithAttribute(std::string_view connectionString, std::string_view key, const std::string& value) {
+    std::string braced = value;
+    if (value.find_first_of(";{}=") != std::string::npos || (!value.empty() && (value.front() == ' ' || value.back() == ' '))) {
+        braced = "{";
+        for (char c : value) braced += c == '}' ? std::string("}}") : std::string(1, c);
+        braced += "}";
+    }
+    const std::string piece = std::string(key) + "=" + braced;
+    std::string out;
+    size_t from = 0;
+    bool placed = false;
+    for (const Attribute& a : Attributes(connectionString)) {
+        if (!EqualsNoCase(a.key, key)) continue;
+        out.append(connectionString.substr(from, a.begin - from));
+        if (!placed) out += piece;
+        else if (!out.empty() && out.back() == ';') out.pop_back();  // a later duplicate goes
+        placed = true;
+        from = a.end;
+    }
+    out.append(connectionString.substr(from));
+    if (!placed) {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (!out.empty() && out.back() != ';') out += ';';
+        out += piece;
+    }
+    return out;
+}
+
 std::string WithoutPassword(std::string_view connectionString) {
     std::string out;
     size_t from = 0;

@@ -79,6 +79,9 @@ private:
 // The value of one attribute of a connection string ("Driver", "DSN", ...; keys without
 // regard to case), unbraced; nullopt when the string has no such attribute.
 std::optional<std::string> ConnectionAttribute(std::string_view connectionString, std::string_view key);
+// The connection string with the attribute set to `value` (in place of every value it had,
+// or added at the end); the value braced where it needs to be.
+std::string WithAttribute(std::string_view connectionString, std::string_view key, const std::string& value);
 // The connection string without its password attributes (PWD, Password), for messages.
 std::string WithoutPassword(std::string_view connectionString);
 
