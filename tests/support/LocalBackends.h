@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace tw::test {
@@ -29,6 +30,9 @@ inline std::string LocalTarget(LocalBackend backend, const std::filesystem::path
 inline std::string LocalBackendName(const ::testing::TestParamInfo<LocalBackend>& info) {
     return info.param == LocalBackend::File ? "File" : "Odbc";
 }
+
+// For GoogleTest's messages: the backend by name.
+inline void PrintTo(LocalBackend backend, std::ostream* os) { *os << (backend == LocalBackend::File ? "File" : "Odbc"); }
 
 }  // namespace tw::test
 
