@@ -1,6 +1,8 @@
 #include "localdb/LocalConnection.h"
 
+#include "localdb/OdbcLocalConnection.h"
 #include "platform/Error.h"
+#include "platform/Odbc.h"
 #include "platform/Text.h"
 
 #ifdef TW_HAVE_SQLITE
@@ -32,11 +34,13 @@ std::filesystem::path DatabaseFileOf(const std::string& connectionString, const 
 }
 
 std::string LocalDatabaseDescription(const std::string& connectionString, const std::filesystem::path& base) {
+    if (IsOdbcConnectionString(connectionString)) return "ODBC " + odbc::WithoutPassword(connectionString);
     return DatabaseFileOf(connectionString, base).string();
 }
 
 std::unique_ptr<LocalConnection> OpenLocalConnection(const std::string& connectionString,
                                                      const std::filesystem::path& programDir) {
+    if (IsOdbcConnectionString(connectionString)) return std::make_unique<OdbcLocalConnection>(connectionString);
     const std::filesystem::path file = DatabaseFileOf(connectionString, programDir);
 #ifdef TW_HAVE_SQLITE
     return std::make_unique<SqliteLocalConnection>(file);

@@ -318,9 +318,48 @@ std::vector<std::string> SplitAlterAdd(const std::vector<Token>& t) {
     return out;
 }
 
+// Instr(start, text, sub) -> the same through SQLite's instr(text, sub): 1-based position of
+// sub in text from start, without regard to case; 0 when absent; null when any is null.
+void RewriteInstr(std::vector<Token>& t) {
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!IsWord(t[i], "Instr")) continue;
+        size_t p = PrevSig(t, i);
+        if (p != std::string::npos && IsPunct(t[p], ".")) continue;  // a column named Instr
+        size_t open = NextSig(t, i + 1);
+        if (open >= t.size() || !IsPunct(t[open], "(")) continue;
+        size_t close = Matching(t, open);
+        if (close == std::string::npos) continue;
+        std::vector<std::string> args;
+        size_t from = open + 1;
+        int depth = 0;
+        for (size_t k = open + 1; k <= close; ++k) {
+            if (k < close && IsPunct(t[k], "(")) ++depth;
+            else if (k < close && IsPunct(t[k], ")")) --depth;
+            else if (k == close || (depth == 0 && IsPunct(t[k], ","))) {
+                std::vector<Token> arg(t.begin() + from, t.begin() + k);
+                RewriteInstr(arg);
+                args.push_back(Join(arg));
+                from = k + 1;
+            }
+        }
+        if (args.size() != 3) continue;  // not Jet's three-argument form: left to SQLite
+        const std::string& s = args[0];
+        const std::string found = "instr(substr(lower(" + args[1] + "), " + s + "), lower(" + args[2] + "))";
+        const std::string expr = "(CASE WHEN (" + s + ") IS NULL OR (" + args[1] + ") IS NULL OR (" + args[2] +
+                                 ") IS NULL THEN NULL WHEN " + found + " > 0 THEN " + found + " + (" + s +
+                                 ") - 1 ELSE 0 END)";
+        std::vector<Token> out(t.begin(), t.begin() + i);
+        out.push_back({Kind::Word, expr});
+        const size_t next = out.size();
+        out.insert(out.end(), t.begin() + close + 1, t.end());
+        t = std::move(out);
+        i = next - 1;
+    }
+}
+
 }  // namespace
 
-std::vector<std::string> TranslateJetToSqlite(std::string_view jet) {
+std::vector<std::string> TranslateJetToSqlite(std::string_view jet, JetInstr instr) {
     std::vector<Token> t = Tokenize(jet);
     RewriteLiterals(t);
     size_t first = NextSig(t, 0);
@@ -334,6 +373,7 @@ std::vector<std::string> TranslateJetToSqlite(std::string_view jet) {
     UnqualifyUpdate(t);
     UnwrapUnionMembers(t);
     DropGroupByConstants(t);
+    if (instr == JetInstr::Rewritten) RewriteInstr(t);
     return {Join(t)};
 }
 

@@ -11,7 +11,8 @@
 //   GROUP BY a, 0                                 -> GROUP BY a  (a constant groups nothing)
 //   TEXT(n) WITH COMPRESSION, MEMO, IDENTITY, LONG -> SQLite column types
 //   ALTER TABLE t ADD a ..., b ...                -> one ALTER TABLE ... ADD COLUMN per column
-// Instr(start, text, sub) needs no rewriting: the connection registers it as a function.
+// Instr(start, text, sub) needs no rewriting where the connection registers it as a function
+// (the SQLite file); elsewhere (the SQLite3 ODBC driver) it becomes SQLite's own instr().
 #pragma once
 
 #include <string>
@@ -20,8 +21,11 @@
 
 namespace tw {
 
+// Whether the connection that runs the translation registers Jet's Instr as a function.
+enum class JetInstr { Registered, Rewritten };
+
 // One Jet statement in, one or more SQLite statements out (several only for an ALTER TABLE
 // that adds several columns; the caller runs them as one unit).
-std::vector<std::string> TranslateJetToSqlite(std::string_view jet);
+std::vector<std::string> TranslateJetToSqlite(std::string_view jet, JetInstr instr = JetInstr::Registered);
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
+#include "platform/StoredValues.h"
 
 namespace tw {
 namespace {
@@ -42,47 +43,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-enum class Kind { Other, Flag, Date, Time, DateTime };
-
-Kind KindOf(std::string_view declared) {
-    std::string d = Upper(declared);
-    if (d == "BIT" || d == "BOOLEAN" || d == "YESNO" || d == "LOGICAL") return Kind::Flag;
-    if (d == "DATE") return Kind::Date;
-    if (d == "TIME") return Kind::Time;
-    if (d == "DATETIME" || d == "TIMESTAMP") return Kind::DateTime;
-    return Kind::Other;
-}
-
-Variant::Type TypeOf(std::string_view declared) {
-    std::string d = Upper(declared);
-    switch (KindOf(d)) {
-        case Kind::Flag: return Variant::Type::Bool;
-        case Kind::Date:
-        case Kind::Time:
-        case Kind::DateTime: return Variant::Type::Date;
-        default: break;
-    }
-    if (d.find("INT") != std::string::npos) return Variant::Type::Int32;
-    if (d.find("CHAR") != std::string::npos || d.find("TEXT") != std::string::npos ||
-        d.find("CLOB") != std::string::npos || d.find("MEMO") != std::string::npos)
-        return Variant::Type::Text;
-    if (d.find("REAL") != std::string::npos || d.find("DOUB") != std::string::npos ||
-        d.find("FLOA") != std::string::npos || d.find("NUM") != std::string::npos ||
-        d.find("DEC") != std::string::npos || d.find("CURRENCY") != std::string::npos)
-        return Variant::Type::Double;
-    return Variant::Type::Empty;
-}
-
-bool LooksLikeDate(std::string_view s) {
-    // Only the storage shapes count: 'YYYY-MM-DD', 'YYYY-MM-DD HH:MM:SS', 'HH:MM:SS'.
-    return (s.size() == 10 || s.size() == 19 || s.size() == 8) && ParseIsoDateTime(s).has_value();
-}
+using Kind = StoredKind;
 
 // `declared`: the column has a declared type (a computed one has none).
 Variant ReadColumn(sqlite3_stmt* st, int i, Kind kind, bool declared) {
@@ -97,15 +58,7 @@ Variant ReadColumn(sqlite3_stmt* st, int i, Kind kind, bool declared) {
         case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, i));
         default: {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            std::string_view text(p ? p : "", sqlite3_column_bytes(st, i));
-            bool dateColumn = kind == Kind::Date || kind == Kind::Time || kind == Kind::DateTime;
-            if (dateColumn || (!declared && LooksLikeDate(text))) {
-                if (auto d = ParseIsoDateTime(text)) return Variant::Date(*d);
-            }
-            if (kind == Kind::Flag) {
-                if (auto d = ParseNumber(text)) return Variant(*d != 0);
-            }
-            return Variant(text);
+            return StoredTextValue(std::string_view(p ? p : "", sqlite3_column_bytes(st, i)), kind, declared);
         }
     }
 }
@@ -121,12 +74,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v, std::strin
         case Variant::Type::Int64: rc = sqlite3_bind_int64(st, index, v.toInt64()); break;
         case Variant::Type::Double: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
         case Variant::Type::Date: {
-            std::string text;
-            switch (KindOf(declared)) {
-                case Kind::Time: text = IsoTime(v.toDouble()); break;
-                case Kind::DateTime: text = IsoDateTime(v.toDouble()); break;
-                default: text = IsoGeneral(v.toDouble()); break;
-            }
+            std::string text = StoredDateText(v.toDouble(), StoredKindOf(declared));
             rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -211,7 +159,7 @@ public:
         Row row;
         if (st.Step()) {
             for (size_t i = 0; i < fields.size(); ++i)
-                row.push_back(ReadColumn(st.get(), static_cast<int>(i), KindOf(fields[i].declaredType),
+                row.push_back(ReadColumn(st.get(), static_cast<int>(i), StoredKindOf(fields[i].declaredType),
                                          sqlite3_column_decltype(st.get(), static_cast<int>(i)) != nullptr));
         } else {
             row = values;  // a table without rowid: keep what was sent
@@ -371,14 +319,14 @@ Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
         const char* decl = sqlite3_column_decltype(st.get(), i);
         f.declaredType = decl ? decl : "";
         declared[i] = decl != nullptr;
-        f.type = TypeOf(f.declaredType);
+        f.type = DeclaredValueType(f.declaredType);
         const char* table = sqlite3_column_table_name(st.get(), i);
         const char* origin = sqlite3_column_origin_name(st.get(), i);
         if (table && origin) {
             f.baseTable = table;
             f.baseColumn = origin;
         }
-        kinds[i] = KindOf(f.declaredType);
+        kinds[i] = StoredKindOf(f.declaredType);
     }
     std::vector<Row> rows;
     while (st.Step()) {

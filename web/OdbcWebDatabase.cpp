@@ -1,8 +1,5 @@
 #include "web/OdbcWebDatabase.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cctype>
 #include <set>
 #include <cstdint>
@@ -13,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/LinkWatchdog.h"
+#include "platform/Odbc.h"
 #include "platform/Text.h"
 
 namespace tw {
@@ -25,88 +23,10 @@ constexpr SQLULEN kLoginTimeoutSeconds = 30;
 constexpr int kWatchdogGraceSeconds = 5;
 constexpr const char* kUnitSavepoint = "tw_unit";
 
-// Every occurrence of `secret` in `text` hidden: a driver may echo what it was given.
-std::string Scrub(std::string text, const std::string& secret) {
-    if (secret.empty()) return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
-    return text;
-}
-
-// The diagnostic records of a handle, as one error.
-DbError Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& context, const std::string& secret) {
-    std::string messages, firstState;
-    long firstNative = 0;
-    for (SQLSMALLINT record = 1;; ++record) {
-        SQLCHAR state[6] = {0};
-        SQLINTEGER native = 0;
-        std::vector<SQLCHAR> text(1024);
-        SQLSMALLINT length = 0;
-        SQLRETURN rc = SQLGetDiagRec(type, handle, record, state, &native, text.data(),
-                                     static_cast<SQLSMALLINT>(text.size()), &length);
-        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
-            text.resize(static_cast<size_t>(length) + 1);
-            rc = SQLGetDiagRec(type, handle, record, state, &native, text.data(),
-                               static_cast<SQLSMALLINT>(text.size()), &length);
-        }
-        if (!SQL_SUCCEEDED(rc)) break;
-        if (record == 1) {
-            firstState = reinterpret_cast<const char*>(state);
-            firstNative = native;
-        }
-        if (!messages.empty()) messages += "; ";
-        messages += reinterpret_cast<const char*>(text.data());
-    }
-    if (messages.empty()) {
-        messages = "the driver gave no diagnostic";
-        firstState = "HY000";
-    }
-    return DbError(Scrub(context + ": " + messages + " (SQLSTATE " + firstState + ", native " +
-                             std::to_string(firstNative) + ")",
-                         secret),
-                   firstState, firstNative);
-}
-
-void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const std::string& context, const std::string& secret) {
-    if (SQL_SUCCEEDED(rc)) return;  // SQL_SUCCESS_WITH_INFO is success
-    if (rc == SQL_INVALID_HANDLE) throw DbError(context + ": invalid ODBC handle", "HY000", 0);
-    throw Diagnostics(type, handle, context, secret);
-}
-
-// One ODBC handle, freed when it goes out of scope.
-class Handle {
-public:
-    Handle() = default;
-    Handle(SQLSMALLINT type, SQLHANDLE parent, SQLSMALLINT parentType) : type_(type) {
-        SQLRETURN rc = SQLAllocHandle(type, parent, &handle_);
-        if (!SQL_SUCCEEDED(rc)) {
-            handle_ = SQL_NULL_HANDLE;
-            if (parent == SQL_NULL_HANDLE) throw DbError("Cannot allocate the ODBC environment", "HY001", rc);
-            throw Diagnostics(parentType, parent, "Cannot allocate an ODBC handle", "");
-        }
-    }
-    ~Handle() {
-        if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
-    }
-    Handle(Handle&& other) noexcept : type_(other.type_), handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
-            type_ = other.type_;
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    SQLHANDLE get() const { return handle_; }
-    SQLSMALLINT type() const { return type_; }
-
-private:
-    SQLSMALLINT type_ = 0;
-    SQLHANDLE handle_ = SQL_NULL_HANDLE;
-};
+using odbc::Check;
+using odbc::ColumnReader;
+using odbc::Handle;
+using odbc::TypeOfSql;
 
 // One statement run on the connection; returns the statement handle still open for results.
 Handle Run(SQLHANDLE connection, const std::string& sql, const std::string& secret, int timeoutSeconds, bool& noData) {
@@ -120,99 +40,6 @@ Handle Run(SQLHANDLE connection, const std::string& sql, const std::string& secr
     if (!noData) Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud statement failed", secret);
     return statement;
 }
-
-Variant::Type TypeOfSql(SQLSMALLINT sqlType) {
-    switch (sqlType) {
-        case SQL_BIT: return Variant::Type::Bool;
-        case SQL_TINYINT:
-        case SQL_SMALLINT:
-        case SQL_INTEGER: return Variant::Type::Int32;
-        case SQL_BIGINT: return Variant::Type::Int64;
-        case SQL_REAL:
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
-        case SQL_DECIMAL:
-        case SQL_NUMERIC: return Variant::Type::Double;
-        case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME:
-        case SQL_TYPE_TIMESTAMP:
-        case SQL_DATE:
-        case SQL_TIME:
-        case SQL_TIMESTAMP:
-        case -154:  // SQL Server's time(n)
-            return Variant::Type::Date;
-        default: return Variant::Type::Text;
-    }
-}
-
-class ColumnReader {
-public:
-    ColumnReader(SQLHANDLE statement, const std::string& secret) : statement_(statement), secret_(secret) {}
-
-    Variant Read(SQLUSMALLINT column, SQLSMALLINT sqlType) {
-        switch (TypeOfSql(sqlType)) {
-            case Variant::Type::Bool: {
-                SQLCHAR bit = 0;
-                if (!Get(column, SQL_C_BIT, &bit, sizeof bit)) return Variant::Null();
-                return Variant(bit != 0);
-            }
-            case Variant::Type::Int32:
-            case Variant::Type::Int64: {
-                SQLBIGINT n = 0;
-                if (!Get(column, SQL_C_SBIGINT, &n, sizeof n)) return Variant::Null();
-                if (n >= INT32_MIN && n <= INT32_MAX) return Variant(static_cast<int32_t>(n));
-                return Variant(static_cast<int64_t>(n));
-            }
-            case Variant::Type::Double: {
-                SQLDOUBLE d = 0;
-                if (!Get(column, SQL_C_DOUBLE, &d, sizeof d)) return Variant::Null();
-                return Variant(static_cast<double>(d));
-            }
-            case Variant::Type::Date: return ReadDate(column, sqlType);
-            default: return ReadText(column);
-        }
-    }
-
-private:
-    // False for a null value.
-    bool Get(SQLUSMALLINT column, SQLSMALLINT cType, void* target, SQLLEN size) {
-        SQLLEN indicator = 0;
-        SQLRETURN rc = SQLGetData(statement_, column, cType, target, size, &indicator);
-        Check(rc, SQL_HANDLE_STMT, statement_, "Cannot read a cloud column", secret_);
-        return indicator != SQL_NULL_DATA;
-    }
-
-    Variant ReadDate(SQLUSMALLINT column, SQLSMALLINT sqlType) {
-        if (sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME || sqlType == -154) {
-            SQL_TIME_STRUCT t{};
-            if (!Get(column, SQL_C_TYPE_TIME, &t, sizeof t)) return Variant::Null();
-            return Variant::Date(TimeSerial(t.hour, t.minute, t.second));
-        }
-        SQL_TIMESTAMP_STRUCT ts{};
-        if (!Get(column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)) return Variant::Null();
-        return Variant::Date(DateSerial(ts.year, ts.month, ts.day) + TimeSerial(ts.hour, ts.minute, ts.second));
-    }
-
-    // Text of any length, read in pieces.
-    Variant ReadText(SQLUSMALLINT column) {
-        std::string text;
-        char buffer[4096];
-        while (true) {
-            SQLLEN indicator = 0;
-            SQLRETURN rc = SQLGetData(statement_, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-            if (rc == SQL_NO_DATA) break;  // the previous piece was the last
-            Check(rc, SQL_HANDLE_STMT, statement_, "Cannot read a cloud column", secret_);
-            if (indicator == SQL_NULL_DATA) return Variant::Null();
-            bool truncated = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer);
-            text.append(buffer, truncated ? sizeof buffer - 1 : static_cast<size_t>(indicator));
-            if (!truncated) break;
-        }
-        return Variant(std::move(text));
-    }
-
-    SQLHANDLE statement_;
-    const std::string& secret_;
-};
 
 // The rows of the statement's current result, all fetched.
 Recordset ReadRows(SQLHANDLE statement, const std::string& secret) {
@@ -233,7 +60,7 @@ Recordset ReadRows(SQLHANDLE statement, const std::string& secret) {
     }
 
     std::vector<Row> rows;
-    ColumnReader reader(statement, secret);
+    ColumnReader reader(statement, secret, "Cannot read a cloud column");
     while (true) {
         SQLRETURN rc = SQLFetch(statement);
         if (rc == SQL_NO_DATA) break;

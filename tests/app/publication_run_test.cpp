@@ -1,5 +1,7 @@
 // Whole publication runs of a small school into an embedded cloud database, through the
-// program's entry procedure, with a front-end that records what it is asked to show.
+// program's entry procedure, with a front-end that records what it is asked to show; the
+// local school through each backend (the SQLite file, and the file through the SQLite3 ODBC
+// driver).
 #include <gtest/gtest.h>
 
 #include "app/FrontEnd.h"
@@ -11,18 +13,24 @@
 #include "platform/Date.h"
 #include "platform/Format.h"
 #include "tests/app/RecordingFrontEnd.h"
+#include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {
 namespace {
 
-class PublicationRun : public ::testing::Test {
+class PublicationRun : public ::testing::TestWithParam<test::LocalBackend> {
 protected:
     void SetUp() override {
         test::CreateDatabase(dir / "school.db", {"schema/local.sql", "tests/fixtures/run_school.sql"});
         test::CreateDatabase(dir / "cloud.sqlite", {"schema/cloud.sqlite.sql"});
         Cloud("INSERT INTO t_Scuole (Id, codiceScuola, InAggiornamento) VALUES (7, 'TEST', 0), (8, 'CLUB', 0);");
-        test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=cloud.sqlite\n");
+        test::WriteFile(dir / "TVDataServer.ini",
+                        "[DataBase]\nNome=" + test::LocalNome(GetParam(), dir.path(), "school.db") +
+                            "\n[TarveloWeb]\nNome=cloud.sqlite\n");
+    }
+    std::string LocalTarget(const std::string& file = "school.db") {
+        return test::LocalTarget(GetParam(), dir.path(), file);
     }
     int Run(std::vector<std::string> args = {}) { return Main(args, dir.path().string(), ui); }
     void Local(const std::string& sql) { SqliteConnection(dir / "school.db").ExecuteScript(sql); }
@@ -42,7 +50,7 @@ protected:
     RecordingFrontEnd ui;
 };
 
-TEST_F(PublicationRun, FullPublicationPublishesCoursesAndReportsMissingListsInTheFile) {
+TEST_P(PublicationRun, FullPublicationPublishesCoursesAndReportsMissingListsInTheFile) {
     EXPECT_EQ(Run(), 1);  // course 102 has no price list
     EXPECT_TRUE(ui.boxes.empty());  // a full publication shows no message
     EXPECT_EQ(ui.caption.rfind("Tarvelo WEB ", 0), 0u);
@@ -79,7 +87,7 @@ TEST_F(PublicationRun, FullPublicationPublishesCoursesAndReportsMissingListsInTh
     EXPECT_EQ(ui.pointer, MousePointer::Default);
 }
 
-TEST_F(PublicationRun, SessionsOnEachSideOfASeasonBoundaryArePricedByTheirFirstDays) {
+TEST_P(PublicationRun, SessionsOnEachSideOfASeasonBoundaryArePricedByTheirFirstDays) {
     // Course 101's sessions begin today and in 4 days; the high season ends in 3 days.
     Local("UPDATE Master SET ListinoCorsixStagionalita = -1;"
           "INSERT INTO t_Stagionalita (IDStagionalita, Stagionalita) VALUES (1, 'Alta'), (2, 'Bassa');"
@@ -105,7 +113,7 @@ TEST_F(PublicationRun, SessionsOnEachSideOfASeasonBoundaryArePricedByTheirFirstD
     }
 }
 
-TEST_F(PublicationRun, ContinuousCourseEndsTheSessionBeforeAForcedFirstDay) {
+TEST_P(PublicationRun, ContinuousCourseEndsTheSessionBeforeAForcedFirstDay) {
     Run({"C103"});
     SqliteConnection cloud(dir / "cloud.sqlite");
     long web = cloud.QueryNative("SELECT ID FROM t_corsi WHERE Idcorso = 103", true)["ID"].toLong();
@@ -121,7 +129,7 @@ TEST_F(PublicationRun, ContinuousCourseEndsTheSessionBeforeAForcedFirstDay) {
     EXPECT_EQ(s["DataAl"].toText(), ymd(Today() + 9));
 }
 
-TEST_F(PublicationRun, FirstDayMarksAreWrittenBackToTheLocalDatabase) {
+TEST_P(PublicationRun, FirstDayMarksAreWrittenBackToTheLocalDatabase) {
     Local("UPDATE t_RigheCorso SET PrimoGiornoWeb = -1 WHERE IDCorso = 105;");
     Run({"C105"});
     SqliteConnection local(dir / "school.db");
@@ -131,7 +139,7 @@ TEST_F(PublicationRun, FirstDayMarksAreWrittenBackToTheLocalDatabase) {
     for (rs.MoveNext(); !rs.IsEOF(); rs.MoveNext()) EXPECT_FALSE(rs["PrimoGiornoWeb"].toBool());
 }
 
-TEST_F(PublicationRun, OneCourseOnly) {
+TEST_P(PublicationRun, OneCourseOnly) {
     EXPECT_EQ(Run({"C101"}), 0);
     EXPECT_EQ(Count("t_corsi"), 1);
     EXPECT_FALSE(Exists("SiteUpdate.txt"));
@@ -148,7 +156,7 @@ TEST_F(PublicationRun, OneCourseOnly) {
     EXPECT_EQ(Count("t_DisponibilitaCorso", "IDAgenzia = 0"), 2);  // the old sessions were cleared
 }
 
-TEST_F(PublicationRun, SettingsOnlyReportsSuccessAndPublishesNoCourse) {
+TEST_P(PublicationRun, SettingsOnlyReportsSuccessAndPublishesNoCourse) {
     EXPECT_EQ(Run({"I"}), 0);
     EXPECT_EQ(Count("t_corsi"), 0);
     EXPECT_EQ(test::ReadFile(dir / "SiteUpdate.txt"), "done\r\n");
@@ -156,7 +164,7 @@ TEST_F(PublicationRun, SettingsOnlyReportsSuccessAndPublishesNoCourse) {
     EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Information);
 }
 
-TEST_F(PublicationRun, MissingListWithMessagesShowsTheFailureBox) {
+TEST_P(PublicationRun, MissingListWithMessagesShowsTheFailureBox) {
     EXPECT_EQ(Run({"C102"}), 1);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
@@ -166,7 +174,7 @@ TEST_F(PublicationRun, MissingListWithMessagesShowsTheFailureBox) {
     EXPECT_FALSE(Exists("SiteUpdateErr.txt"));
 }
 
-TEST_F(PublicationRun, UnattendedRunShowsNothingAndWritesTheErrorFile) {
+TEST_P(PublicationRun, UnattendedRunShowsNothingAndWritesTheErrorFile) {
     test::WriteFile(dir / "SiteUpdateErr.txt", "old");
     EXPECT_EQ(Run({"XC101"}), 0);
     EXPECT_TRUE(ui.boxes.empty());
@@ -176,7 +184,7 @@ TEST_F(PublicationRun, UnattendedRunShowsNothingAndWritesTheErrorFile) {
     EXPECT_NE(test::ReadFile(dir / "SiteUpdateErr.txt").find("Listino Mancante"), std::string::npos);
 }
 
-TEST_F(PublicationRun, RefusedStarts) {
+TEST_P(PublicationRun, RefusedStarts) {
     EXPECT_EQ(Run({"R"}), 0);
     EXPECT_EQ(InAggiornamento(), "0");
     EXPECT_TRUE(ui.boxes.empty());
@@ -203,13 +211,17 @@ TEST_F(PublicationRun, RefusedStarts) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(PublicationRun, LocalDatabaseMissingOrNotConfigured) {
+TEST_P(PublicationRun, LocalDatabaseMissingOrNotConfigured) {
     std::filesystem::remove(dir / "school.db");
     EXPECT_EQ(Run(), 2);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text,
-              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
-              "Cannot open database '" + (dir / "school.db").string() + "': no such file");
+    const std::string head = "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r";
+    if (GetParam() == test::LocalBackend::File)
+        EXPECT_EQ(ui.boxes[0].text, head + "Cannot open database '" + (dir / "school.db").string() + "': no such file");
+    else  // the driver's reason, after where the database is
+        EXPECT_EQ(ui.boxes[0].text.rfind(head + "Cannot open the local database '" + LocalTarget() + "': ", 0), 0u)
+            << ui.boxes[0].text;
+    EXPECT_FALSE(Exists("school.db"));
     test::WriteFile(dir / "TVDataServer.ini", "[TarveloWeb]\nNome=cloud.sqlite\n");
     ui.boxes.clear();
     EXPECT_EQ(Run(), 2);
@@ -224,7 +236,7 @@ TEST_F(PublicationRun, LocalDatabaseMissingOrNotConfigured) {
               std::string::npos) << ui.boxes[0].text;
 }
 
-TEST_F(PublicationRun, AnErrorThatStopsTheCycleIsReportedAndTheSchoolUnmarked) {
+TEST_P(PublicationRun, AnErrorThatStopsTheCycleIsReportedAndTheSchoolUnmarked) {
     Cloud("DROP TABLE t_Livelli;");  // the levels cannot be cleared
     EXPECT_EQ(Run(), 5);
     EXPECT_EQ(InAggiornamento(), "0");
@@ -236,7 +248,7 @@ TEST_F(PublicationRun, AnErrorThatStopsTheCycleIsReportedAndTheSchoolUnmarked) {
     EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Critical);
 }
 
-TEST_F(PublicationRun, TwoIdentitiesPublishTheClubCoursesInTheSecondCycle) {
+TEST_P(PublicationRun, TwoIdentitiesPublishTheClubCoursesInTheSecondCycle) {
     Local("UPDATE Master4 SET codiceScuolaAlt = ' CLUB ';"
           "INSERT INTO MasterSC (Id, codiceScuolaWEB) VALUES (1, 'CLUB'); INSERT INTO Master4SC (Id) VALUES (1);");
     EXPECT_EQ(Run({"C"}), 1);
@@ -249,7 +261,7 @@ TEST_F(PublicationRun, TwoIdentitiesPublishTheClubCoursesInTheSecondCycle) {
     EXPECT_EQ(InAggiornamento(8), "0");
 }
 
-TEST_F(PublicationRun, SecondIdentityUnknownStopsAfterTheFirstCycle) {
+TEST_P(PublicationRun, SecondIdentityUnknownStopsAfterTheFirstCycle) {
     Local("UPDATE Master4 SET codiceScuolaAlt = 'NESSUNO';");
     EXPECT_EQ(Run({"C101"}), 3);
     EXPECT_EQ(Count("t_corsi", "IdScuola = 7"), 1);  // what the first cycle published stays
@@ -279,7 +291,7 @@ protected:
     std::unique_ptr<frmMain> form;
 };
 
-TEST_F(PriceGrid, ThreeDayCourseWithAThreeDayList) {
+TEST_P(PriceGrid, ThreeDayCourseWithAThreeDayList) {
     Course(101);
     form->PreparaSessioni();
     form->AggiungiSessione(101, 55, Today(), Today() + 2, "Piazzale", "https://m", "Collettivo tre giorni", 3, 0);
@@ -298,7 +310,7 @@ TEST_F(PriceGrid, ThreeDayCourseWithAThreeDayList) {
     EXPECT_EQ(form->NumeroErrori(), 0);
 }
 
-TEST_F(PriceGrid, NoFixedNumberOfDaysIsCheckedOverFortyDays) {
+TEST_P(PriceGrid, NoFixedNumberOfDaysIsCheckedOverFortyDays) {
     Course(103);
     form->PreparaSessioni();
     form->AggiungiSessione(103, 9, Today(), Today() + 9, "", "", "Corso stagionale", 0, 0);
@@ -311,7 +323,7 @@ TEST_F(PriceGrid, NoFixedNumberOfDaysIsCheckedOverFortyDays) {
     EXPECT_EQ(form->NumeroErrori(), 1);  // only the 40-day count is missing
 }
 
-TEST_F(PriceGrid, ErrorTextStopsGrowingAfterThirtyEntries) {
+TEST_P(PriceGrid, ErrorTextStopsGrowingAfterThirtyEntries) {
     Course(102);
     form->PreparaSessioni();
     for (int i = 0; i < 11; ++i)  // 3 missing day counts each: 33 entries
@@ -326,7 +338,7 @@ TEST_F(PriceGrid, ErrorTextStopsGrowingAfterThirtyEntries) {
     EXPECT_EQ(t.substr(t.size() - 25), "SEGUONO ALTRI ERRORI.....");
 }
 
-TEST_F(PriceGrid, OnlineAmount) {
+TEST_P(PriceGrid, OnlineAmount) {
     struct Case {
         const char* tipoPagamento;
         const char* tipoAcconto;
@@ -353,7 +365,7 @@ namespace {
 
 // Session-sold courses whose days from today on hold no first day: the start is the last
 // first day of the last 150 days, and without one nothing is published.
-TEST_F(PublicationRun, SessionStartLooksBackAtMostOneHundredFiftyDays) {
+TEST_P(PublicationRun, SessionStartLooksBackAtMostOneHundredFiftyDays) {
     Local("INSERT INTO t_Corsi (IdCorso, IDTipoDiCorso, Codice, Descrizione, NrGiorni, GiorniSessione, Ordine, AttivoSuWeb,"
           " TitoloWebLang1, TipoPagamentoWeb, TipoVenditaWEB) VALUES"
           " (107, 30, 0, 'Iniziato da poco', 0, 3, 7, -1, 'Da poco', 0, 0),"
@@ -387,7 +399,7 @@ namespace {
 
 // C with a course that the run does not publish: the final message says so, and whether the
 // course was taken off the web (it had been published) or was not found at all.
-TEST_F(PublicationRun, ACourseThatIsNoWebCourseIsNamedInTheFinalMessage) {
+TEST_P(PublicationRun, ACourseThatIsNoWebCourseIsNamedInTheFinalMessage) {
     const std::string success = "Aggiornamento Shop-On Line eseguito con successo !";
     EXPECT_EQ(Run({"C999"}), 0);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -415,7 +427,7 @@ TEST_F(PublicationRun, ACourseThatIsNoWebCourseIsNamedInTheFinalMessage) {
 }
 
 // One block per run in TarveloWEB.log: what ran, where, what went wrong, how it ended.
-TEST_F(PublicationRun, RunLogKeepsOneBlockPerRun) {
+TEST_P(PublicationRun, RunLogKeepsOneBlockPerRun) {
     EXPECT_EQ(Run(), 1);
     Cloud("DROP TABLE t_Livelli;");
     EXPECT_EQ(Run({"I"}), 5);
@@ -424,7 +436,7 @@ TEST_F(PublicationRun, RunLogKeepsOneBlockPerRun) {
                                 std::to_string(TW_VERSION_PATCH);
     // In this order: two blocks, each opened and closed once.
     std::vector<std::string> expected = {
-        " inizio, tarveloweb " + version + "\nRiga di comando: (vuota)\nDatabase locale: " + (dir / "school.db").string() +
+        " inizio, tarveloweb " + version + "\nRiga di comando: (vuota)\nDatabase locale: " + LocalTarget() +
             "\nDatabase WEB: file " + (dir / "cloud.sqlite").string() + "\n",
         " fine dopo ",
         " s, stato di uscita 1: pubblicato, ma mancano listini di corsi (vedi SiteUpdateErr.txt)\n",
@@ -445,7 +457,7 @@ TEST_F(PublicationRun, RunLogKeepsOneBlockPerRun) {
     EXPECT_EQ(log.back(), '\n');
 }
 
-TEST_F(PublicationRun, RunLogIsRotatedAtAboutOneMegabyteKeepingOneOldFile) {
+TEST_P(PublicationRun, RunLogIsRotatedAtAboutOneMegabyteKeepingOneOldFile) {
     const auto file = dir / RunLog::kFileName;
     const auto old = dir / (std::string(RunLog::kFileName) + ".1");
     std::string full;
@@ -462,6 +474,9 @@ TEST_F(PublicationRun, RunLogIsRotatedAtAboutOneMegabyteKeepingOneOldFile) {
     EXPECT_GT(test::ReadFile(file).size(), log.size());
     EXPECT_EQ(test::ReadFile(old), full);
 }
+
+INSTANTIATE_LOCAL_BACKENDS(PublicationRun);
+INSTANTIATE_LOCAL_BACKENDS(PriceGrid);
 
 }  // namespace
 }  // namespace tw

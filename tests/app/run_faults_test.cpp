@@ -15,6 +15,7 @@
 #include "platform/SqliteConnection.h"
 #include "platform/StopSignal.h"
 #include "tests/support/ForwardingWebDatabase.h"
+#include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 #include "web/EmbeddedWebDatabase.h"
 #include "web/WebDatabase.h"
@@ -64,13 +65,13 @@ protected:
     void TearDown() override { StopSignal::Clear(); }
 
     // A school ready to publish into its own cloud file, with short bounds against faults.
-    static void Make(const std::filesystem::path& folder) {
+    void Make(const std::filesystem::path& folder) {
         test::CreateDatabase(folder / "school.db", {"schema/local.sql", "tests/fixtures/run_school.sql"});
         test::CreateDatabase(folder / "cloud.sqlite", {"schema/cloud.sqlite.sql"});
         SqliteConnection(folder / "cloud.sqlite")
             .ExecuteScript("INSERT INTO t_Scuole (Id, codiceScuola, InAggiornamento) VALUES (7, 'TEST', 0);");
         test::WriteFile(folder / "TVDataServer.ini",
-                        "[DataBase]\nNome=school.db\nAttesaBlocco=1\n"
+                        "[DataBase]\nNome=" + test::LocalNome(backend, folder, "school.db") + "\nAttesaBlocco=1\n"
                         "[TarveloWeb]\nNome=cloud.sqlite\nTempoRiprova=3\nAttesaScuola=1\n");
     }
     // Every fault below is injected into this run; the clean one had none.
@@ -100,9 +101,20 @@ protected:
         return std::filesystem::exists(file) ? test::ReadFile(file) : "";
     }
 
+    test::LocalBackend backend = test::LocalBackend::File;
     test::TempDir dir, clean;
     RecordingFrontEnd ui, quiet;
 };
+
+// The faults that meet the local database, through each local backend.
+class LocalRunFaults : public RunFaults, public ::testing::WithParamInterface<test::LocalBackend> {
+protected:
+    void SetUp() override {
+        backend = GetParam();
+        RunFaults::SetUp();
+    }
+};
+INSTANTIATE_LOCAL_BACKENDS(LocalRunFaults);
 
 TEST_F(RunFaults, APassingFaultIsRetriedOnANewConnectionAndLeavesWhatACleanRunLeaves) {
     bool failed = false;
@@ -168,7 +180,7 @@ TEST_F(RunFaults, ASecondRunOfTheSchoolWaitsForTheFirstThenGivesUp) {
     EXPECT_TRUE(Dump(dir.path()) == Dump(clean.path())) << "the cloud differs";
 }
 
-TEST_F(RunFaults, ALocalDatabaseLockedForWritingStopsTheRunCleanly) {
+TEST_P(LocalRunFaults, ALocalDatabaseLockedForWritingStopsTheRunCleanly) {
     const std::string before = Dump(dir.path());
     SqliteConnection office(dir / "school.db");
     office.ExecuteNative("BEGIN IMMEDIATE");  // the office program is writing
@@ -242,7 +254,7 @@ std::string CountsOf(const std::string& summary) {
     return table == std::string::npos ? "" : summary.substr(table);
 }
 
-TEST_F(RunFaults, APreviewLeavesBothDatabasesAsTheyWereAndCountsWhatTheRunThenDoes) {
+TEST_P(LocalRunFaults, APreviewLeavesBothDatabasesAsTheyWereAndCountsWhatTheRunThenDoes) {
     const std::string cloudBefore = test::ReadFile(dir / "cloud.sqlite");
     const std::string localBefore = test::ReadFile(dir / "school.db");
     EXPECT_EQ(Run([](int) {}, {"--dry-run"}), 1);  // it would miss the same price list

@@ -1,4 +1,5 @@
-// The school configuration read from a real local database file: defaults, the column each
+// The school configuration read from a real local database file (through each local backend:
+// the file, and the file through the SQLite3 ODBC driver): defaults, the column each
 // property comes from, Null rules, values that cannot be converted, missing tables and
 // columns, the per-user PathFT setting, and the price rounding modes.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "platform/Date.h"
 #include "platform/SqliteConnection.h"
 #include "platform/View.h"
+#include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {
@@ -49,13 +51,13 @@ void ExpectAll(const CConfigurazione& c, const std::vector<Expected>& table) {
     }
 }
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public ::testing::TestWithParam<test::LocalBackend> {
 protected:
     void SetUp() override {
         // Never read the real user's settings: every test gets its own settings folder.
         if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) savedXdg_ = xdg;
         setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
-        WriteFile(dir_ / "TVDataServer.ini", "[DataBase]\nNome=local.db\n");
+        WriteFile(dir_ / "TVDataServer.ini", "[DataBase]\nNome=" + test::LocalNome(GetParam(), dir_.path(), "local.db") + "\n");
     }
     void TearDown() override {
         db_.reset();
@@ -106,7 +108,7 @@ protected:
     std::optional<std::string> savedXdg_;
 };
 
-TEST_F(ConfigTest, EmptySettingsTablesGiveTheDefaultsAndNothingIsWritten) {
+TEST_P(ConfigTest, EmptySettingsTablesGiveTheDefaultsAndNothingIsWritten) {
     CConfigurazione& c = Open();
     ExpectAll(c, {
                      {PROP(Porta), 25},
@@ -139,7 +141,7 @@ TEST_F(ConfigTest, EmptySettingsTablesGiveTheDefaultsAndNothingIsWritten) {
     EXPECT_EQ(CountRows("Master"), 0);
 }
 
-TEST_F(ConfigTest, EveryPropertyComesFromItsColumn) {
+TEST_P(ConfigTest, EveryPropertyComesFromItsColumn) {
     CConfigurazione& c = Open({"config_school.sql"});
     ExpectAll(c, {
                      // Master
@@ -242,7 +244,7 @@ TEST_F(ConfigTest, EveryPropertyComesFromItsColumn) {
                  });
 }
 
-TEST_F(ConfigTest, NullColumnsFollowTheirRule) {
+TEST_P(ConfigTest, NullColumnsFollowTheirRule) {
     CConfigurazione& c = Open({"config_null_settings.sql"});
     ExpectAll(c, {
                      // Null gives 0, empty or False, not the default
@@ -276,7 +278,7 @@ TEST_F(ConfigTest, NullColumnsFollowTheirRule) {
 
 // Properties without a default keep what an earlier read gave them when their table is
 // empty; properties with one go back to it.
-TEST_F(ConfigTest, RereadingEmptiedTablesKeepsOnlyPropertiesWithoutDefault) {
+TEST_P(ConfigTest, RereadingEmptiedTablesKeepsOnlyPropertiesWithoutDefault) {
     Open({"config_school.sql"});
     Exec("DELETE FROM Master; DELETE FROM Master2; DELETE FROM Master3; DELETE FROM Master4;");
     CConfigurazione& c = Reread();
@@ -304,7 +306,7 @@ TEST_F(ConfigTest, RereadingEmptiedTablesKeepsOnlyPropertiesWithoutDefault) {
 }
 
 // A Null where the rule is "unchanged" keeps the earlier value only where no default resets it.
-TEST_F(ConfigTest, RereadingNullColumnsTellsUnchangedFromBlank) {
+TEST_P(ConfigTest, RereadingNullColumnsTellsUnchangedFromBlank) {
     Open({"config_school.sql"});
     Exec("DELETE FROM Master; DELETE FROM Master2; DELETE FROM Master3; DELETE FROM Master4;" +
          ReadFile(SourceFile("tests/fixtures/config_null_settings.sql")));
@@ -330,7 +332,7 @@ TEST_F(ConfigTest, RereadingNullColumnsTellsUnchangedFromBlank) {
                  });
 }
 
-TEST_F(ConfigTest, WebFlagsTakeTheNumberTheirTextBeginsWith) {
+TEST_P(ConfigTest, WebFlagsTakeTheNumberTheirTextBeginsWith) {
     struct Case {
         const char* collettivi;
         const char* private_;
@@ -352,7 +354,7 @@ TEST_F(ConfigTest, WebFlagsTakeTheNumberTheirTextBeginsWith) {
     }
 }
 
-TEST_F(ConfigTest, RegimeFiscaleZeroOrNullIsOne) {
+TEST_P(ConfigTest, RegimeFiscaleZeroOrNullIsOne) {
     struct Case {
         const char* column;
         int16_t expected;
@@ -365,7 +367,7 @@ TEST_F(ConfigTest, RegimeFiscaleZeroOrNullIsOne) {
     }
 }
 
-TEST_F(ConfigTest, AValueThatCannotBeConvertedLeavesOnlyItsProperty) {
+TEST_P(ConfigTest, AValueThatCannotBeConvertedLeavesOnlyItsProperty) {
     CConfigurazione& c = Open({"config_bad_values.sql"});
     ExpectAll(c, {
                      {PROP(Porta), 25},  // a word
@@ -386,7 +388,7 @@ TEST_F(ConfigTest, AValueThatCannotBeConvertedLeavesOnlyItsProperty) {
                  });
 }
 
-TEST_F(ConfigTest, AMissingTableOrColumnLeavesTheRestRead) {
+TEST_P(ConfigTest, AMissingTableOrColumnLeavesTheRestRead) {
     CConfigurazione& c = Open({"config_school.sql"}, "DROP TABLE Master2; ALTER TABLE Master DROP COLUMN Porta_TvWeb2;");
     ExpectAll(c, {
                      {PROP(Porta), 25},
@@ -400,7 +402,7 @@ TEST_F(ConfigTest, AMissingTableOrColumnLeavesTheRestRead) {
                  });
 }
 
-TEST_F(ConfigTest, PathFTComesFromTheUserSettingsAndSurvivesTheDefaults) {
+TEST_P(ConfigTest, PathFTComesFromTheUserSettingsAndSurvivesTheDefaults) {
     WriteUserSetting("[Configurazione]\nPathFT=/srv/fatture\n");
     CConfigurazione& c = Open({"config_school.sql"});
     EXPECT_EQ(c.PathFT, "/srv/fatture");
@@ -411,7 +413,7 @@ TEST_F(ConfigTest, PathFTComesFromTheUserSettingsAndSurvivesTheDefaults) {
     EXPECT_EQ(Reread().PathFT, "");
 }
 
-TEST_F(ConfigTest, WithoutALocalConnectionOnlyPathFTIsRead) {
+TEST_P(ConfigTest, WithoutALocalConnectionOnlyPathFTIsRead) {
     WriteUserSetting("[Configurazione]\nPathFT=/srv/fatture\n");
     CTarveloDB db(context_);  // never initialised: no local connection
     CConfigurazione& c = db.Configurazione();
@@ -421,7 +423,7 @@ TEST_F(ConfigTest, WithoutALocalConnectionOnlyPathFTIsRead) {
     EXPECT_EQ(c.Firma(), "");
 }
 
-TEST_F(ConfigTest, SettersAndPropertiesWithoutDefault) {
+TEST_P(ConfigTest, SettersAndPropertiesWithoutDefault) {
     CConfigurazione& c = Open({"config_school.sql"});
     c.SetRepartoScuola(3);
     c.SetProgressivoTrasmissione(77);
@@ -432,7 +434,7 @@ TEST_F(ConfigTest, SettersAndPropertiesWithoutDefault) {
     EXPECT_EQ(c.ProgressivoTrasmissione(), 123456);
 }
 
-TEST_F(ConfigTest, PrezzoArrotondatoByMode) {
+TEST_P(ConfigTest, PrezzoArrotondatoByMode) {
     struct Case {
         double price;
         int mode;
@@ -460,6 +462,8 @@ TEST_F(ConfigTest, PrezzoArrotondatoByMode) {
         EXPECT_DOUBLE_EQ(c.PrezzoArrotondato(k.price), k.expected) << k.price << " in mode " << k.mode;
     }
 }
+
+INSTANTIATE_LOCAL_BACKENDS(ConfigTest);
 
 }  // namespace
 }  // namespace tw

@@ -1,21 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "config/CConfigurazione.h"
 #include "localdb/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
+#include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {
 namespace {
 
-class Facade : public ::testing::Test {
+class Facade : public ::testing::TestWithParam<test::LocalBackend> {
 protected:
     void SetUp() override {
         test::CreateDatabase(dir / "school.db", {"schema/local.sql"});
-        test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
+        test::WriteFile(dir / "TVDataServer.ini",
+                        "[DataBase]\nNome=" + test::LocalNome(GetParam(), dir.path(), "school.db") + "\n");
         context.flags.MostraMessaggi = false;
     }
     void Sql(const std::string& script) {
@@ -40,13 +43,13 @@ protected:
     RunContext context{dir.path(), view};
 };
 
-TEST_F(Facade, InitialisationFailsWithoutADatabaseSetting) {
+TEST_P(Facade, InitialisationFailsWithoutADatabaseSetting) {
     test::WriteFile(dir / "TVDataServer.ini", "[TarveloWeb]\nNome=x\n");
     CTarveloDB db(context);
     EXPECT_FALSE(db.Initializa());
 }
 
-TEST_F(Facade, ProssimoIDStartsANewCounterAtOne) {
+TEST_P(Facade, ProssimoIDStartsANewCounterAtOne) {
     auto db = Start();
     EXPECT_EQ(db->ProssimoID("t_Corsi", false), 1);
     EXPECT_EQ(Counter(*db, "t_Corsi"), 1);
@@ -61,7 +64,7 @@ TEST_F(Facade, ProssimoIDStartsANewCounterAtOne) {
     EXPECT_EQ(Counter(*db, "t_Corsi"), third);
 }
 
-TEST_F(Facade, ProssimoIDCounterAheadOfTheClock) {
+TEST_P(Facade, ProssimoIDCounterAheadOfTheClock) {
     Sql("INSERT INTO t_Contatori_Tabelle (Tabella, Contatore) VALUES ('t_Agenzie', 2000000000);");
     auto db = Start();
     EXPECT_EQ(db->ProssimoID("t_Agenzie", false), 2000000001);
@@ -69,7 +72,7 @@ TEST_F(Facade, ProssimoIDCounterAheadOfTheClock) {
     EXPECT_EQ(Counter(*db, "t_Agenzie"), 2000000002);
 }
 
-TEST_F(Facade, ProssimoIDGivesZeroWhenNoAttemptCanSucceed) {
+TEST_P(Facade, ProssimoIDGivesZeroWhenNoAttemptCanSucceed) {
     Sql("DROP TABLE t_Contatori_Tabelle;");
     auto db = Start();
     EXPECT_EQ(db->ProssimoID("t_Corsi", false), 0);
@@ -78,7 +81,7 @@ TEST_F(Facade, ProssimoIDGivesZeroWhenNoAttemptCanSucceed) {
     db->DS().CommitTrans();
 }
 
-TEST_F(Facade, ProssimoIDnaturaleIsTheHighestValuePlusOne) {
+TEST_P(Facade, ProssimoIDnaturaleIsTheHighestValuePlusOne) {
     auto db = Start();
     EXPECT_EQ(db->ProssimoIDnaturale("t_Zone", "IDZona"), 1);
     Sql("INSERT INTO t_Zone (IDZona, Descrizione) VALUES (7, 'a'), (41, 'b'), (3, 'c');");
@@ -86,13 +89,13 @@ TEST_F(Facade, ProssimoIDnaturaleIsTheHighestValuePlusOne) {
     EXPECT_EQ(db->ProssimoIDnaturale("NoTable", "Id"), 1);
 }
 
-TEST_F(Facade, CaricaValuteWithoutCurrencies) {
+TEST_P(Facade, CaricaValuteWithoutCurrencies) {
     auto db = Start();
     EXPECT_EQ(db->Valute().Count(), 0u);
     EXPECT_EQ(db->Valute().Current(), nullptr);
 }
 
-TEST_F(Facade, CaricaValuteMakesTheFirstOrCurrency99Current) {
+TEST_P(Facade, CaricaValuteMakesTheFirstOrCurrency99Current) {
     Sql("INSERT INTO t_TipiValute (IDValuta, Valuta, Simbolo, Formato, Cambio) VALUES"
         " (1, 'Euro', '€', '#,##0.00', 1), (99, 'Franco', 'CHF', '#,##0.00', 0.95), (3, 'Sterlina', '£', NULL, NULL);");
     {
@@ -109,13 +112,15 @@ TEST_F(Facade, CaricaValuteMakesTheFirstOrCurrency99Current) {
     EXPECT_EQ(db->Valute().Current()->name, "Franco");
 }
 
-TEST_F(Facade, CaricaValuteWithValutaEuro99ButNoSuchCurrency) {
+TEST_P(Facade, CaricaValuteWithValutaEuro99ButNoSuchCurrency) {
     Sql("INSERT INTO t_TipiValute (IDValuta, Valuta, Simbolo, Formato, Cambio) VALUES (1, 'Euro', '€', '', 1);"
         "DELETE FROM Master2; INSERT INTO Master2 (ValutaEuro) VALUES (99);");
     auto db = Start();  // position 0 is asked for; the failure is ignored
     EXPECT_EQ(db->Valute().Count(), 1u);
     EXPECT_EQ(db->Valute().Current(), nullptr);
 }
+
+INSTANTIATE_LOCAL_BACKENDS(Facade);
 
 }  // namespace
 }  // namespace tw
@@ -178,7 +183,9 @@ TEST(FacadeStart, ADatabaseThatCannotBeOpenedEndsTheProgramWithItsOwnMessage) {
 // A database that opens but is not the school's (an empty file, another program's) is a
 // local failure told once, naming the file and the settings tables missing. One with some
 // of them (an old school database) is read.
-TEST(FacadeStart, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFailure) {
+class FacadeOpening : public ::testing::TestWithParam<test::LocalBackend> {};
+
+TEST_P(FacadeOpening, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFailure) {
     struct Case {
         const char* name;
         const char* script;  // run on a new database
@@ -188,7 +195,8 @@ TEST(FacadeStart, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFailure
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
+        test::WriteFile(dir / "TVDataServer.ini",
+                        "[DataBase]\nNome=" + test::LocalNome(GetParam(), dir.path(), "school.db") + "\n");
         SqliteConnection(dir / "school.db", SqliteConnection::Mode::CreateIfMissing).ExecuteScript(c.script);
         test::RecordingView view;
         RunContext context(dir.path(), view);
@@ -201,20 +209,58 @@ TEST(FacadeStart, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFailure
             EXPECT_EQ(end.message, view.shown.empty() ? "" : view.shown[0].text) << c.name;
         }
         ASSERT_EQ(view.shown.size(), 1u) << c.name;
-        EXPECT_EQ(view.shown[0].text,
-                  "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
-                  "Database '" + (dir / "school.db").string() +
-                      "' is not a school's database: no such table: Master, Master2, Master3, Master4")
-            << c.name;
+        // The database's own words for the first table, the others named.
+        const std::string& text = view.shown[0].text;
+        const std::string head =
+            "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
+            "Database '" + test::LocalTarget(GetParam(), dir.path(), "school.db") + "' is not a school's database: ";
+        EXPECT_EQ(text.substr(0, head.size()), head) << c.name;
+        EXPECT_NE(text.find("no such table: Master"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.size() - std::string(", Master2, Master3, Master4").size()), ", Master2, Master3, Master4")
+            << text;
     }
     test::TempDir dir;
-    test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
+    test::WriteFile(dir / "TVDataServer.ini",
+                    "[DataBase]\nNome=" + test::LocalNome(GetParam(), dir.path(), "school.db") + "\n");
     SqliteConnection(dir / "school.db", SqliteConnection::Mode::CreateIfMissing)
         .ExecuteScript("CREATE TABLE Master2 (Id INTEGER PRIMARY KEY);");
     test::RecordingView view;
     RunContext context(dir.path(), view);
     CTarveloDB db(context);
     EXPECT_TRUE(db.Initializa());  // some settings tables: a school's database, read as far as it goes
+}
+
+INSTANTIATE_LOCAL_BACKENDS(FacadeOpening);
+
+// A database that the driver reaches but whose engine is none whose dialect the program
+// speaks is refused at start, as a local database that cannot be opened, naming the engine
+// and what is accepted (PostgreSQL: the server the tests start; TW_PG_ODBC).
+TEST(FacadeStart, AnOdbcDatabaseOfAnotherEngineIsRefusedNamingItAndWhatIsAccepted) {
+    const char* pg = std::getenv("TW_PG_ODBC");
+    if (!pg || !*pg) GTEST_SKIP() << "TW_PG_ODBC is not set (scripts/test starts a PostgreSQL server)";
+    test::TempDir dir;
+    test::WriteFile(dir / "TVDataServer.ini", std::string("[DataBase]\nNome=") + pg + ";CommLog=0;Debug=0\n");
+    test::RecordingView view;
+    RunContext context(dir.path(), view);
+    CTarveloDB db(context);
+    try {
+        db.Initializa();
+        FAIL() << "Initializa returned";
+    } catch (const EndProgram& end) {
+        EXPECT_EQ(end.status, 2);
+    }
+    ASSERT_EQ(view.shown.size(), 1u);
+    const std::string& text = view.shown[0].text;
+    EXPECT_EQ(text.rfind("Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
+                         "Database 'ODBC DRIVER={PostgreSQL Unicode};",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("' is a PostgreSQL database, as its driver reports: a local database reached through ODBC must "
+                        "be ACCESS (Microsoft Access, driver \"Microsoft Access Driver (*.mdb, *.accdb)\") or SQLite"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("tw_pw"), std::string::npos) << "the password is shown: " << text;
 }
 
 }  // namespace

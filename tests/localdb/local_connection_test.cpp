@@ -1,13 +1,20 @@
+// The local connection through each backend (the SQLite file, and the same file through the
+// SQLite3 ODBC driver: LocalConnection), and what belongs to one of them alone (LocalFile).
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
+#include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {
 namespace {
 
-class LocalConnection : public ::testing::Test {
+using test::LocalBackend;
+
+class LocalConnectionBase : public ::testing::Test {
 protected:
     void SetUp() override {
         SqliteConnection db(dir / "school.db", SqliteConnection::Mode::CreateIfMissing);
@@ -16,31 +23,48 @@ protected:
             "INSERT INTO t_Zone VALUES (1, 'Piazza'), (2, 'Funivia');");
     }
     void Ini(const std::string& text) { test::WriteFile(dir / "TVDataServer.ini", text); }
+    // The settings file naming `file` of the program's folder through this test's backend.
+    void IniFor(const std::string& file, const std::string& more = "") {
+        Ini("[DataBase]\nNome=" + test::LocalNome(backend, dir.path(), file) + "\n" + more);
+    }
     std::unique_ptr<CTarveloDS> Open() { return std::make_unique<CTarveloDS>(context); }
 
+    LocalBackend backend = LocalBackend::File;
     test::TempDir dir;
     test::RecordingView view;
     RunContext context{dir.path(), view};
 };
 
-TEST_F(LocalConnection, OpensTheDatabaseNamedInTheSettingsFile) {
-    Ini("[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=Cloud.sqlite\n");
+class LocalConnection : public LocalConnectionBase, public ::testing::WithParamInterface<LocalBackend> {
+protected:
+    void SetUp() override {
+        backend = GetParam();
+        LocalConnectionBase::SetUp();
+    }
+};
+INSTANTIATE_LOCAL_BACKENDS(LocalConnection);
+
+class LocalFile : public LocalConnectionBase {};
+
+TEST_P(LocalConnection, OpensTheDatabaseNamedInTheSettingsFile) {
+    IniFor("school.db", "[TarveloWeb]\nNome=Cloud.sqlite\n");
     auto ds = Open();
     EXPECT_TRUE(ds->Inizializzato());
     EXPECT_EQ(context.webDatabaseName, "Cloud.sqlite");
     EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 2);
-    EXPECT_EQ(ds->StringaConnessioneDatabase(), (dir / "school.db").string());
+    EXPECT_EQ(ds->StringaConnessioneDatabase(), test::LocalTarget(backend, dir.path(), "school.db"));
+    EXPECT_EQ(ds->Connection()->DbmsName(), "SQLite");
     EXPECT_TRUE(view.shown.empty());
 }
 
-TEST_F(LocalConnection, AcceptsAnAdoStyleConnectionString) {
+TEST_F(LocalFile, AcceptsAnAdoStyleConnectionString) {
     Ini("[DataBase]\nNome=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "school.db").string() + ";Persist Security Info=False\n");
     auto ds = Open();
     EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 2);
     EXPECT_EQ(context.webDatabaseName, "Tarvelo.web");  // no [TarveloWeb] Nome
 }
 
-TEST_F(LocalConnection, BlankOrMissingDatabaseSettingIsNotInitialised) {
+TEST_F(LocalFile, BlankOrMissingDatabaseSettingIsNotInitialised) {
     for (std::string ini : {std::string("[DataBase]\nNome=   \n"), std::string("[Other]\nNome=x\n"), std::string()}) {
         if (ini.empty()) std::filesystem::remove(dir / "TVDataServer.ini");
         else Ini(ini);
@@ -63,14 +87,14 @@ TEST_F(LocalConnection, BlankOrMissingDatabaseSettingIsNotInitialised) {
     EXPECT_TRUE(view.shown.empty());
 }
 
-TEST_F(LocalConnection, BlankWebNameGivesTheDefault) {
+TEST_F(LocalFile, BlankWebNameGivesTheDefault) {
     Ini("[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=   \n");
     Open();
     EXPECT_EQ(context.webDatabaseName, "Tarvelo.web");
 }
 
-TEST_F(LocalConnection, FailedQueryGivesAClosedRecordsetAMessageAndErrQuery) {
-    Ini("[DataBase]\nNome=school.db\n");
+TEST_P(LocalConnection, FailedQueryGivesAClosedRecordsetAMessageAndErrQuery) {
+    IniFor("school.db");
     auto ds = Open();
     Recordset rs = ds->OpenRecordset("SELECT * FROM NoTable", true);
     EXPECT_FALSE(rs.IsOpen());
@@ -86,8 +110,8 @@ TEST_F(LocalConnection, FailedQueryGivesAClosedRecordsetAMessageAndErrQuery) {
     EXPECT_EQ(test::ReadFile(dir / "errQuery.txt"), "SELECT Nothing FROM t_Zone\r\n");  // only the last one
 }
 
-TEST_F(LocalConnection, FailedQueryUnattendedShowsNothingAndWritesNoFile) {
-    Ini("[DataBase]\nNome=school.db\n");
+TEST_P(LocalConnection, FailedQueryUnattendedShowsNothingAndWritesNoFile) {
+    IniFor("school.db");
     context.flags.MostraMessaggi = false;
     auto ds = Open();
     EXPECT_FALSE(ds->OpenRecordset("SELECT * FROM NoTable", true).IsOpen());
@@ -95,8 +119,8 @@ TEST_F(LocalConnection, FailedQueryUnattendedShowsNothingAndWritesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "errQuery.txt"));
 }
 
-TEST_F(LocalConnection, MissingDatabaseFileIsNotCreatedAndQueriesFail) {
-    Ini("[DataBase]\nNome=nowhere.db\n");
+TEST_P(LocalConnection, MissingDatabaseFileIsNotCreatedAndQueriesFail) {
+    IniFor("nowhere.db");
     context.flags.MostraMessaggi = false;
     auto ds = Open();
     EXPECT_TRUE(ds->Inizializzato());  // the opening is not reported here
@@ -105,8 +129,8 @@ TEST_F(LocalConnection, MissingDatabaseFileIsNotCreatedAndQueriesFail) {
     EXPECT_EQ(ds->DoCommand("DELETE FROM t_Zone"), 0);
 }
 
-TEST_F(LocalConnection, ReopeningAMissingDatabaseEndsTheProgram) {
-    Ini("[DataBase]\nNome=nowhere.db\n");
+TEST_P(LocalConnection, ReopeningAMissingDatabaseEndsTheProgram) {
+    IniFor("nowhere.db");
     auto ds = Open();
     try {
         ds->AperturaDatabase();
@@ -115,13 +139,23 @@ TEST_F(LocalConnection, ReopeningAMissingDatabaseEndsTheProgram) {
         EXPECT_EQ(end.status, 2);
     }
     ASSERT_EQ(view.shown.size(), 1u);
-    EXPECT_EQ(view.shown[0].text,
-              "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
-              "Cannot open database '" + (dir / "nowhere.db").string() + "': no such file");
+    const std::string head = "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r";
+    if (backend == LocalBackend::File) {
+        EXPECT_EQ(view.shown[0].text, head + "Cannot open database '" + (dir / "nowhere.db").string() + "': no such file");
+    } else {
+        // The driver's words, its SQLSTATE and code.
+        EXPECT_EQ(view.shown[0].text.rfind(head + "Cannot open the local database '" +
+                                               test::LocalTarget(backend, dir.path(), "nowhere.db") + "': ",
+                                           0),
+                  0u)
+            << view.shown[0].text;
+        EXPECT_NE(view.shown[0].text.find("(SQLSTATE "), std::string::npos) << view.shown[0].text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.db"));
 }
 
-TEST_F(LocalConnection, DoCommandCountsRowsAndDoCommandBitTellsFailures) {
-    Ini("[DataBase]\nNome=school.db\n");
+TEST_P(LocalConnection, DoCommandCountsRowsAndDoCommandBitTellsFailures) {
+    IniFor("school.db");
     auto ds = Open();
     EXPECT_EQ(ds->DoCommand("UPDATE t_Zone SET Descrizione = 'x' WHERE IDZona = 99"), 0);
     EXPECT_EQ(ds->DoCommand("UPDATE t_Zone SET Descrizione = 'Piazzale' WHERE IDZona = 1"), 1);
@@ -134,8 +168,8 @@ TEST_F(LocalConnection, DoCommandCountsRowsAndDoCommandBitTellsFailures) {
     EXPECT_EQ(cmd.Execute(), 1);
 }
 
-TEST_F(LocalConnection, UpdatableRecordsetsAndTransactions) {
-    Ini("[DataBase]\nNome=school.db\n");
+TEST_P(LocalConnection, UpdatableRecordsetsAndTransactions) {
+    IniFor("school.db");
     auto ds = Open();
     Recordset rs = ds->OpenRecordset("SELECT * FROM t_Zone WHERE IDZona = 1", false);
     rs.Update({"Descrizione"}, {Variant("Nuova")});
@@ -161,8 +195,8 @@ TEST_F(LocalConnection, UpdatableRecordsetsAndTransactions) {
 namespace tw {
 namespace {
 
-TEST_F(LocalConnection, ReadCacheAnswersRepeatedQueriesUntilSomethingIsWritten) {
-    Ini("[DataBase]\nNome=school.db\n");
+TEST_P(LocalConnection, ReadCacheAnswersRepeatedQueriesUntilSomethingIsWritten) {
+    IniFor("school.db");
     auto ds = Open();
     SqliteConnection other(dir / "school.db");  // changes the cache cannot see
     auto name = [&] { return ds->OpenRecordset("SELECT Descrizione FROM t_Zone WHERE IDZona = 1", true)["Descrizione"].toText(); };
@@ -199,8 +233,8 @@ TEST_F(LocalConnection, ReadCacheAnswersRepeatedQueriesUntilSomethingIsWritten) 
 namespace tw {
 namespace {
 
-TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
-    Ini("[DataBase]\nNome=school.db\n");
+TEST_P(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
+    IniFor("school.db");
     auto ds = Open();
     SqliteConnection other(dir / "school.db");
     auto count = [&] { return other.QueryNative("SELECT count(*) AS n FROM t_Zone", true)["n"].toLong(); };
@@ -226,14 +260,6 @@ TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
     EXPECT_FALSE(ds->InTransaction());  // a span of nothing commits at once
     EXPECT_EQ(count(), 4);
 
-    // A group the connection lost (as SQLite rolls one back on a full disk) is an error.
-    LocalWriteBatch lost(*ds, std::chrono::hours(1));
-    lost.Before();
-    ds->DoCommand("INSERT INTO t_Zone VALUES (5, 'Persa')");
-    ds->DoCommand("ROLLBACK");  // behind the batch's back
-    EXPECT_THROW(lost.After(), Error);
-    EXPECT_EQ(count(), 4);
-
     // A commit that cannot be made (another program reading holds the file) raises the
     // connection's error, and the group is rolled back.
     ds->SetLockWait(std::chrono::milliseconds(0));
@@ -256,6 +282,66 @@ TEST_F(LocalConnection, WriteBatchesGroupStatementsUntilTheirSpanIsOver) {
     EXPECT_TRUE(ds->InTransaction());
     ds->RollbackTrans();
     EXPECT_EQ(count(), 4);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A group of writes the file undid itself (as SQLite rolls one back on a full disk) is an
+// error, not a silent loss. (Through ODBC the driver keeps no such account.)
+TEST_F(LocalFile, AWriteGroupTheDatabaseUndidIsAnError) {
+    Ini("[DataBase]\nNome=school.db\n");
+    auto ds = Open();
+    SqliteConnection other(dir / "school.db");
+    LocalWriteBatch lost(*ds, std::chrono::hours(1));
+    lost.Before();
+    ds->DoCommand("INSERT INTO t_Zone VALUES (5, 'Persa')");
+    ds->DoCommand("ROLLBACK");  // behind the batch's back
+    EXPECT_THROW(lost.After(), Error);
+    EXPECT_EQ(other.QueryNative("SELECT count(*) AS n FROM t_Zone", true)["n"].toLong(), 2);
+}
+
+// [DataBase] AttesaBlocco reaches both backends: a write waits for another program's lock
+// as long as it is told, and goes through when the lock is let go within that time.
+TEST_P(LocalConnection, AWriteWaitsForAnotherProgramsLockAsLongAsItIsTold) {
+    IniFor("school.db");
+    auto ds = Open();
+    SqliteConnection office(dir / "school.db");
+    office.ExecuteNative("BEGIN IMMEDIATE");  // another program writing
+    ds->SetLockWait(std::chrono::milliseconds(1500));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(ds->DoCommandChecked("UPDATE t_Zone SET Descrizione = 'x' WHERE IDZona = 1"), DbError);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    ds->SetLockWait(std::chrono::seconds(60));
+    std::thread office2([&office] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        office.ExecuteNative("ROLLBACK");
+    });
+    EXPECT_EQ(ds->DoCommandChecked("UPDATE t_Zone SET Descrizione = 'x' WHERE IDZona = 1"), 1);
+    office2.join();
+    EXPECT_EQ(office.QueryNative("SELECT Descrizione FROM t_Zone WHERE IDZona = 1", true)["Descrizione"].toText(), "x");
+}
+
+// The password of an ODBC connection string is never shown: not in where the database is,
+// not in the driver's reason.
+TEST_F(LocalFile, ThePasswordOfAnOdbcStringIsNeverShown) {
+    for (const char* file : {"school.db", "nowhere.db"}) {
+        Ini("[DataBase]\nNome=Driver=SQLite3;PWD=s3cret;Database=" + (dir / file).string() + "\n");
+        view.shown.clear();
+        auto ds = Open();
+        try {
+            ds->AperturaDatabase();
+            EXPECT_EQ(ds->StringaConnessioneDatabase(), "ODBC Driver=SQLite3;Database=" + (dir / file).string());
+        } catch (const EndProgram&) {
+            ASSERT_EQ(view.shown.size(), 1u) << file;
+            EXPECT_EQ(view.shown[0].text.find("s3cret"), std::string::npos) << view.shown[0].text;
+            EXPECT_NE(view.shown[0].text.find("Database=" + (dir / file).string()), std::string::npos) << view.shown[0].text;
+        }
+    }
+    EXPECT_EQ(view.shown.size(), 1u);  // the missing file, told once
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A school database on a real SQLite file, opened through the facade as the program opens
-// it, with a view that counts what the queries ask of the user interface. Messages are on,
-// so that any query the database refuses shows up as a recorded message box.
+// it (through the backend the test is given: the file, or the file through the SQLite3 ODBC
+// driver), with a view that counts what the queries ask of the user interface. Messages are
+// on, so that any query the database refuses shows up as a recorded message box.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/Date.h"
 #include "platform/SqliteConnection.h"
 #include "platform/View.h"
+#include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw::test {
@@ -36,7 +38,7 @@ public:
     std::vector<std::string> messages;
 };
 
-class SchoolTest : public ::testing::Test {
+class SchoolTest : public ::testing::TestWithParam<LocalBackend> {
 protected:
     // Builds the school from the schema and the fixture (tests/fixtures/<fixture>.sql);
     // `extra` runs after it, before the facade reads the configuration.
@@ -47,7 +49,7 @@ protected:
             raw.ExecuteScript("BEGIN;\n" + ReadFile(SourceFile("schema/local.sql")) + "\n" +
                               ReadFile(SourceFile("tests/fixtures/" + fixture + ".sql")) + "\n" + extra + "\nCOMMIT;");
         }
-        WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n");
+        WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=" + LocalNome(GetParam(), dir.path(), "school.db") + "\n");
         db = std::make_unique<CTarveloDB>(context);
         ASSERT_TRUE(db->Initializa());
     }

@@ -21,7 +21,7 @@ protected:
     CDBAgenzie& A() { return db->DBAgenzie(); }
 };
 
-TEST_F(Agencies, Lists) {
+TEST_P(Agencies, Lists) {
     EXPECT_EQ(A().numero(), 7);
     EXPECT_GT(view.hourglasses, 0);
     Recordset all = A().Lista();
@@ -36,7 +36,7 @@ TEST_F(Agencies, Lists) {
     EXPECT_EQ(A().Item(99).RecordCount(), 0);
 }
 
-TEST_F(Agencies, SingleValues) {
+TEST_P(Agencies, SingleValues) {
     struct Case {
         int32_t agency;
         double collettive, privata;
@@ -57,7 +57,7 @@ TEST_F(Agencies, SingleValues) {
     }
 }
 
-TEST_F(Agencies, SingleValuesFallBackWhenTheTableCannotBeRead) {
+TEST_P(Agencies, SingleValuesFallBackWhenTheTableCannotBeRead) {
     context.flags.MostraMessaggi = false;
     Sql("DROP TABLE t_Agenzie;");
     EXPECT_EQ(A().ItemScontoCollettive(2), 0);
@@ -69,7 +69,7 @@ TEST_F(Agencies, SingleValuesFallBackWhenTheTableCannotBeRead) {
     EXPECT_THROW(A().numero(), Error);
 }
 
-TEST_F(Agencies, SpecialAgencies) {
+TEST_P(Agencies, SpecialAgencies) {
     EXPECT_EQ(A().IdAgenziaWEB(), 4);
     EXPECT_EQ(A().IdAgenziaVIP(), 8);
     Sql("UPDATE t_Agenzie SET WEB = 0, VIP = 0;");
@@ -97,7 +97,7 @@ protected:
     const double dal = D(2025, 1, 1), al = D(2025, 1, 31);
 };
 
-TEST_F(AgencyTotals, RevenueBetweenTwoDatesInclusive) {
+TEST_P(AgencyTotals, RevenueBetweenTwoDatesInclusive) {
     CDBAgenzie& a = db->DBAgenzie();
     Recordset all = a.ListaTotaliIntroiti(dal, al, false);
     EXPECT_EQ(Totals(all, "totale"), (std::map<std::string, double>{{"IT001", 180}, {"IT002", 110}}));
@@ -105,7 +105,7 @@ TEST_F(AgencyTotals, RevenueBetweenTwoDatesInclusive) {
     EXPECT_EQ(Totals(some, "totale"), (std::map<std::string, double>{{"IT001", 150}, {"IT002", 40}}));
 }
 
-TEST_F(AgencyTotals, HoursNeverCountType3) {
+TEST_P(AgencyTotals, HoursNeverCountType3) {
     CDBAgenzie& a = db->DBAgenzie();
     Recordset all = a.ListaTotaliOre(dal, al, false);
     EXPECT_EQ(Totals(all, "ore"), (std::map<std::string, double>{{"IT001", 6}, {"IT002", 4}}));
@@ -113,6 +113,9 @@ TEST_F(AgencyTotals, HoursNeverCountType3) {
     EXPECT_EQ(Totals(some, "ore"), (std::map<std::string, double>{{"IT001", 2}, {"IT002", 1}}));
     EXPECT_GT(view.hourglasses, 0);
 }
+
+INSTANTIATE_LOCAL_BACKENDS(Agencies);
+INSTANTIATE_LOCAL_BACKENDS(AgencyTotals);
 
 }  // namespace
 }  // namespace tw

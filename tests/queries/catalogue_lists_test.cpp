@@ -24,7 +24,7 @@ protected:
     CDBQuery& Q() { return db->DBQuery(); }
 };
 
-TEST_F(CatalogueLists, SimpleListsKeepTheirRowsInOrder) {
+TEST_P(CatalogueLists, SimpleListsKeepTheirRowsInOrder) {
     struct Case {
         const char* name;
         std::function<Recordset(CDBQuery&)> list;
@@ -56,14 +56,14 @@ TEST_F(CatalogueLists, SimpleListsKeepTheirRowsInOrder) {
     }
 }
 
-TEST_F(CatalogueLists, AgenciesForTheWebAreThoseEnabledOrSellingVouchers) {
+TEST_P(CatalogueLists, AgenciesForTheWebAreThoseEnabledOrSellingVouchers) {
     Recordset rs = Q().ListaAgenzie();
     IdList got = Ids(rs, "IDAgenzia");
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (IdList{1, 2}));
 }
 
-TEST_F(CatalogueLists, SpecialitiesMarkedWithAStarNeverReachTheWeb) {
+TEST_P(CatalogueLists, SpecialitiesMarkedWithAStarNeverReachTheWeb) {
     // The list drops 'Telemark *' and the excluded 'Fondo'; the single lookup drops only the star.
     EXPECT_EQ(Q().DescrSpecialita(1), "Sci alpino");
     EXPECT_EQ(Q().DescrSpecialita(3), "");
@@ -71,7 +71,7 @@ TEST_F(CatalogueLists, SpecialitiesMarkedWithAStarNeverReachTheWeb) {
     EXPECT_EQ(Q().DescrSpecialita(99), "");
 }
 
-TEST_F(CatalogueLists, ServicesGiveOneRowPerPackageAndSeasonalPrice) {
+TEST_P(CatalogueLists, ServicesGiveOneRowPerPackageAndSeasonalPrice) {
     Recordset rs = Q().ListaServiziAggiuntivi();
     std::multiset<long> packages;
     int withoutSeason = 0;
@@ -91,7 +91,7 @@ TEST_F(CatalogueLists, ServicesGiveOneRowPerPackageAndSeasonalPrice) {
     EXPECT_EQ(withoutSeason, 1);
 }
 
-TEST_F(CatalogueLists, CourseServiceLinksWalkTheTenSlots) {
+TEST_P(CatalogueLists, CourseServiceLinksWalkTheTenSlots) {
     Recordset rs = Q().ListaCorsiServizi();
     ASSERT_EQ(rs.Fields().size(), 4u);
     std::map<long, std::set<std::tuple<long, bool>>> byCourse;
@@ -105,7 +105,7 @@ TEST_F(CatalogueLists, CourseServiceLinksWalkTheTenSlots) {
     EXPECT_EQ(rs.RecordCount(), 13);
 }
 
-TEST_F(CatalogueLists, WebCourseTypesFollowTheCycle) {
+TEST_P(CatalogueLists, WebCourseTypesFollowTheCycle) {
     struct Case {
         int16_t cycles, cycle;
         IdList expected;
@@ -118,7 +118,7 @@ TEST_F(CatalogueLists, WebCourseTypesFollowTheCycle) {
     }
 }
 
-TEST_F(CatalogueLists, PackageDeposit) {
+TEST_P(CatalogueLists, PackageDeposit) {
     EXPECT_EQ(Q().AccontoPacchetto(100, 99.99), 29);   // 30 % of 99.99 = 29.997, rounded down
     EXPECT_EQ(Q().AccontoPacchetto(101, 45), 15);      // fixed deposit
     EXPECT_EQ(Q().AccontoPacchetto(102, 10), 0);       // no deposit payment
@@ -127,23 +127,23 @@ TEST_F(CatalogueLists, PackageDeposit) {
     EXPECT_EQ(Q().AccontoPacchetto(100, 50), 0);       // 0.5 rounds down to a deposit of 0
 }
 
-TEST_F(CatalogueLists, LanguageCodes) {
+TEST_P(CatalogueLists, LanguageCodes) {
     const std::vector<std::pair<int32_t, std::string>> cases = {{1, "IT"}, {2, "DE"}, {3, "GB"}, {4, "FR"},
                                                                 {5, "ES"}, {6, "PL"}, {7, "RU"}, {8, "NL"},
                                                                 {0, ""},   {9, ""},   {-1, ""}};
     for (const auto& [n, code] : cases) EXPECT_EQ(CDBQuery::DescrLingua(n), code) << n;
 }
 
-TEST_F(CatalogueLists, OreDisponibiliComputesNothing) { EXPECT_TRUE(Q().OreDisponibili().isEmpty()); }
+TEST_P(CatalogueLists, OreDisponibiliComputesNothing) { EXPECT_TRUE(Q().OreDisponibili().isEmpty()); }
 
-TEST_F(CatalogueLists, UserOffice) {
+TEST_P(CatalogueLists, UserOffice) {
     EXPECT_EQ(Q().ufficio("mario"), 3);
     EXPECT_EQ(Q().ufficio("MARIO"), 3);  // ids compare without regard to case
     EXPECT_EQ(Q().ufficio("nessuno"), 0);
     EXPECT_EQ(Q().ufficio("senzaufficio"), 0);
 }
 
-TEST_F(CatalogueLists, AUserIdCannotChangeTheStatement) {
+TEST_P(CatalogueLists, AUserIdCannotChangeTheStatement) {
     // Quotes of either kind stay inside the id.
     Recordset rs = Q().ItemUserID("anna\"o'x");
     ASSERT_EQ(rs.RecordCount(), 1);
@@ -157,7 +157,7 @@ TEST_F(CatalogueLists, AUserIdCannotChangeTheStatement) {
     }
 }
 
-TEST_F(CatalogueLists, SettaSaldiInCorsoWritesBothSettings) {
+TEST_P(CatalogueLists, SettaSaldiInCorsoWritesBothSettings) {
     EXPECT_TRUE(Q().SettaSaldiInCorso(true, D(2025, 3, 14)));
     Recordset rs = db->DS().OpenRecordset("SELECT SaldiInCorso, DataSaldiInCorso FROM Master4", true);
     EXPECT_TRUE(rs["SaldiInCorso"].toBool());
@@ -167,7 +167,7 @@ TEST_F(CatalogueLists, SettaSaldiInCorsoWritesBothSettings) {
     EXPECT_TRUE(Q().SettaSaldiInCorso(false, D(2025, 3, 15)));
 }
 
-TEST_F(CatalogueLists, AgencyUsersComeWithTheirAgency) {
+TEST_P(CatalogueLists, AgencyUsersComeWithTheirAgency) {
     Recordset rs = db->DBAgenzie().ListaAgenzieMaestro();
     std::map<std::string, Variant> agencyOf;
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) agencyOf[rs["UserID"].toText()] = rs["Agenzia"];
@@ -178,6 +178,8 @@ TEST_F(CatalogueLists, AgencyUsersComeWithTheirAgency) {
     for (const char* f : {"Citta", "Indirizzo", "CAP", "Provincia", "CodiceAgenzia", "AbilitatoWEB", "eMail"})
         EXPECT_TRUE(rs.HasField(f)) << f;
 }
+
+INSTANTIATE_LOCAL_BACKENDS(CatalogueLists);
 
 }  // namespace
 }  // namespace tw

@@ -118,7 +118,7 @@ protected:
     const double alta = D(2025, 1, 5), bassa = D(2025, 1, 20), fuori = D(2025, 4, 1);
 };
 
-TEST_F(CatalogueOfPrices, AnswersAsTheQueries) {
+TEST_P(CatalogueOfPrices, AnswersAsTheQueries) {
     OpenSchool();
     // Every season, and (for the season alone) both limits of each period and the days
     // next to them; 7 days run past the lists (which stop at 6), agency 5 has no list of
@@ -127,7 +127,7 @@ TEST_F(CatalogueOfPrices, AnswersAsTheQueries) {
                                                        D(2025, 2, 9), D(2025, 2, 10), D(2025, 3, 2), D(2025, 3, 3)});
 }
 
-TEST_F(CatalogueOfPrices, AnswersAsTheQueriesWhereOnlyTheDatabasesOrderDecides) {
+TEST_P(CatalogueOfPrices, AnswersAsTheQueriesWhereOnlyTheDatabasesOrderDecides) {
     OpenSchool(
         // Two prices for 1 day of the high season's general list, and one repeated alike.
         "INSERT INTO SC_Listino (IdGiorno, Idstagionalita, IdTipoDiCorso, IdAgenzia, Prezzo) VALUES"
@@ -142,7 +142,7 @@ TEST_F(CatalogueOfPrices, AnswersAsTheQueriesWhereOnlyTheDatabasesOrderDecides) 
     ExpectThePricesOfTheQueries({alta, bassa, D(2025, 3, 1)}, {D(2025, 2, 28), D(2025, 3, 2), D(2025, 3, 5), D(2025, 3, 6)});
 }
 
-TEST_F(CatalogueOfPrices, NullsAndTextsCompareAsInTheQueries) {
+TEST_P(CatalogueOfPrices, NullsAndTextsCompareAsInTheQueries) {
     OpenSchool(
         "INSERT INTO SC_Giorni (IdGiorno, Giorni, abbonamento) VALUES (9, 4, NULL), (10, NULL, 0), (11, 5, 1);"
         "INSERT INTO SC_Listino (IdGiorno, Idstagionalita, IdTipoDiCorso, IdAgenzia, Prezzo) VALUES"
@@ -153,12 +153,12 @@ TEST_F(CatalogueOfPrices, NullsAndTextsCompareAsInTheQueries) {
     ExpectThePricesOfTheQueries({alta, bassa, fuori});
 }
 
-TEST_F(CatalogueOfPrices, WithoutSeasonalListsAndWithARoundingRule) {
+TEST_P(CatalogueOfPrices, WithoutSeasonalListsAndWithARoundingRule) {
     OpenSchool("UPDATE Master SET ListinoCorsixStagionalita = 0, ArrotondamentoVIP = 2;");
     ExpectThePricesOfTheQueries({alta, fuori});
 }
 
-TEST_F(CatalogueOfPrices, ASessionPricedOnEachSideOfASeasonBoundary) {
+TEST_P(CatalogueOfPrices, ASessionPricedOnEachSideOfASeasonBoundary) {
     // Consecutive sessions of one course, the first beginning on the last day of the high
     // season, the next on the first day of the low one: each grid is its own first day's.
     OpenSchool();
@@ -180,7 +180,7 @@ TEST_F(CatalogueOfPrices, ASessionPricedOnEachSideOfASeasonBoundary) {
     EXPECT_EQ(prices.Griglia(201, D(2025, 1, 7), 5, 0, false)[1], 0);
 }
 
-TEST_F(CatalogueOfPrices, UnreadableListsAreAskedOfTheDatabase) {
+TEST_P(CatalogueOfPrices, UnreadableListsAreAskedOfTheDatabase) {
     OpenSchool();
     context.flags.MostraMessaggi = false;
     Sql("ALTER TABLE SC_Giorni RENAME TO SC_Giorni_old;");
@@ -239,9 +239,9 @@ protected:
     CDBCorsi& C() { return db->DBCorsi(); }
 };
 
-TEST_F(CatalogueOfDays, AnswerAsTheQueries) { ExpectTheDaysOfTheQueries(); }
+TEST_P(CatalogueOfDays, AnswerAsTheQueries) { ExpectTheDaysOfTheQueries(); }
 
-TEST_F(CatalogueOfDays, TwoPublishedDaysOnOneDateAreOrderedByTheDatabase) {
+TEST_P(CatalogueOfDays, TwoPublishedDaysOnOneDateAreOrderedByTheDatabase) {
     Sql("INSERT INTO t_RigheCorso (IdRigaCorso, IDCorso, Data, Dalle, Alle, GiornataIntera, IdZona, InWeb, AP,"
         " PrimoGiornoWeb, PrimoGiornoWebForzato) VALUES"
         " (1009, 101, '2025-01-10', '14:00:00', '16:00:00', 0, 2, -1, 'P', 0, -1),"
@@ -249,7 +249,7 @@ TEST_F(CatalogueOfDays, TwoPublishedDaysOnOneDateAreOrderedByTheDatabase) {
     ExpectTheDaysOfTheQueries();
 }
 
-TEST_F(CatalogueOfDays, ItemRigaGoesBackToTheDatabaseWhenTheCatalogueEnds) {
+TEST_P(CatalogueOfDays, ItemRigaGoesBackToTheDatabaseWhenTheCatalogueEnds) {
     {
         CourseCatalogue catalogue(*db, {101});
         Sql("UPDATE t_RigheCorso SET Dalle = '10:00:00' WHERE IdRigaCorso = 1011;");
@@ -259,7 +259,7 @@ TEST_F(CatalogueOfDays, ItemRigaGoesBackToTheDatabaseWhenTheCatalogueEnds) {
     EXPECT_EQ(C().ItemRiga(1011)["Dalle"].toDate(), T(10, 0));
 }
 
-TEST_F(CatalogueOfDays, FirstDayMarksAreWrittenAsClearingAndSettingWould) {
+TEST_P(CatalogueOfDays, FirstDayMarksAreWrittenAsClearingAndSettingWould) {
     Sql("CREATE TABLE scritture (n INTEGER); INSERT INTO scritture VALUES (0);"
         "CREATE TRIGGER conta AFTER UPDATE OF PrimoGiornoWeb ON t_RigheCorso BEGIN"
         " UPDATE scritture SET n = n + 1; END;"
@@ -310,7 +310,7 @@ TEST_F(CatalogueOfDays, FirstDayMarksAreWrittenAsClearingAndSettingWould) {
     EXPECT_EQ(raw(1021).toLong(), 0);
 }
 
-TEST_F(CatalogueOfDays, AMarkThatCannotBeWrittenRaises) {
+TEST_P(CatalogueOfDays, AMarkThatCannotBeWrittenRaises) {
     CourseCatalogue catalogue(*db, courses);
     CourseDays& days = catalogue.Giorni();
     // A day gone since the days were read: named, as a write by its key would.
@@ -331,7 +331,7 @@ TEST_F(CatalogueOfDays, AMarkThatCannotBeWrittenRaises) {
     days.CommitMarks();
 }
 
-TEST_F(CatalogueOfDays, UnreadableDaysAreAskedOfTheDatabase) {
+TEST_P(CatalogueOfDays, UnreadableDaysAreAskedOfTheDatabase) {
     context.flags.MostraMessaggi = false;
     Sql("ALTER TABLE t_Zone RENAME TO t_Zone_old;");
     CourseCatalogue catalogue(*db, courses);
@@ -340,6 +340,9 @@ TEST_F(CatalogueOfDays, UnreadableDaysAreAskedOfTheDatabase) {
     EXPECT_EQ(catalogue.Giorni().PrimoGiorno(101), D(2025, 1, 9));
     EXPECT_EQ(C().ItemRiga(1011).RecordCount(), 1);
 }
+
+INSTANTIATE_LOCAL_BACKENDS(CatalogueOfPrices);
+INSTANTIATE_LOCAL_BACKENDS(CatalogueOfDays);
 
 }  // namespace
 }  // namespace tw

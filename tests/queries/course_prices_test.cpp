@@ -47,7 +47,7 @@ struct PriceCase {
     double expected;
 };
 
-TEST_F(CoursePrices, PrezzoTable) {
+TEST_P(CoursePrices, PrezzoTable) {
     const std::vector<PriceCase> table = {
         {"season 1", kOrdinario, alta, 1, kScuola, 0, false, 100},
         {"season 2", kOrdinario, bassa, 2, kScuola, 0, false, 155},
@@ -110,7 +110,7 @@ TEST_F(CoursePrices, PrezzoTable) {
     }
 }
 
-TEST_F(CoursePrices, WithoutSeasonalListsEveryDayIsPricedFromSeasonZero) {
+TEST_P(CoursePrices, WithoutSeasonalListsEveryDayIsPricedFromSeasonZero) {
     // A fresh facade reads the changed setting.
     Sql("UPDATE Master SET ListinoCorsixStagionalita = 0;");
     db = std::make_unique<CTarveloDB>(context);
@@ -124,7 +124,7 @@ TEST_F(CoursePrices, WithoutSeasonalListsEveryDayIsPricedFromSeasonZero) {
     EXPECT_EQ(Prezzo(kTemporaneo, bassa, 2, kScuola, 0, true), 110);
 }
 
-TEST_F(CoursePrices, DiscountedPricesGoThroughTheSchoolsRounding) {
+TEST_P(CoursePrices, DiscountedPricesGoThroughTheSchoolsRounding) {
     Sql("UPDATE Master SET ArrotondamentoVIP = 3;");  // down to the unit
     db = std::make_unique<CTarveloDB>(context);
     ASSERT_TRUE(db->Initializa());
@@ -132,7 +132,7 @@ TEST_F(CoursePrices, DiscountedPricesGoThroughTheSchoolsRounding) {
     EXPECT_EQ(Prezzo(kOrdinario, bassa, 3, kScuola, 0, false), 210.12);  // no discount, no rounding rule
 }
 
-TEST_F(CoursePrices, HourglassOnlyWhenThereIsSomethingToPrice) {
+TEST_P(CoursePrices, HourglassOnlyWhenThereIsSomethingToPrice) {
     Prezzo(kOrdinario, alta, 0, kScuola, 0, false);
     Prezzo(kSenzaTipo, alta, 1, kScuola, 0, false);
     EXPECT_EQ(view.pointerChanges, 0);
@@ -144,7 +144,7 @@ TEST_F(CoursePrices, HourglassOnlyWhenThereIsSomethingToPrice) {
     EXPECT_EQ(view.pointer, MousePointer::Default);
 }
 
-TEST_F(CoursePrices, AMissingPriceListTableGivesNoPrice) {
+TEST_P(CoursePrices, AMissingPriceListTableGivesNoPrice) {
     context.flags.MostraMessaggi = false;
     Sql("DROP TABLE SC_Listino;");
     EXPECT_EQ(Prezzo(kOrdinario, alta, 1, kScuola, 0, false), 0);
@@ -154,13 +154,13 @@ TEST_F(CoursePrices, AMissingPriceListTableGivesNoPrice) {
     EXPECT_EQ(view.pointer, MousePointer::Default);
 }
 
-TEST_F(CoursePrices, ACourseLookupThatFailsReachesTheCaller) {
+TEST_P(CoursePrices, ACourseLookupThatFailsReachesTheCaller) {
     context.flags.MostraMessaggi = false;
     Sql("DROP TABLE t_Corsi;");
     EXPECT_THROW(Prezzo(kOrdinario, alta, 1, kScuola, 0, false), Error);
 }
 
-TEST_F(CoursePrices, ConsumptionListOfAnOrdinaryCourse) {
+TEST_P(CoursePrices, ConsumptionListOfAnOrdinaryCourse) {
     struct Case {
         const char* what;
         double day;
@@ -193,18 +193,18 @@ TEST_F(CoursePrices, ConsumptionListOfAnOrdinaryCourse) {
     }
 }
 
-TEST_F(CoursePrices, ConsumptionListOfATemporaryCourseHoldsEveryAgency) {
+TEST_P(CoursePrices, ConsumptionListOfATemporaryCourseHoldsEveryAgency) {
     Recordset rs = L().ListaGGConsumo(kTemporaneo, fuori, false, kPropria);
     EXPECT_EQ(Prices(rs), (std::multimap<long, double>{
                               {1, 60}, {1, 55}, {1, 50}, {1, 58}, {2, 110}, {2, 95}, {2, 108}, {3, 150}}));
 }
 
-TEST_F(CoursePrices, NoConsumptionListWithoutACourseType) {
+TEST_P(CoursePrices, NoConsumptionListWithoutACourseType) {
     EXPECT_FALSE(L().ListaGGConsumo(kSenzaTipo, alta, false, kScuola).IsOpen());
     EXPECT_FALSE(L().ListaGGConsumo(999, alta, false, kScuola).IsOpen());
 }
 
-TEST_F(CoursePrices, ConsumptionPriceForANumberOfDays) {
+TEST_P(CoursePrices, ConsumptionPriceForANumberOfDays) {
     struct Case {
         const char* what;
         int32_t course;
@@ -226,7 +226,7 @@ TEST_F(CoursePrices, ConsumptionPriceForANumberOfDays) {
     for (const auto& c : cases) EXPECT_EQ(L().ListinoGGConsumo(c.course, c.day, c.days), c.expected) << c.what;
 }
 
-TEST_F(CoursePrices, SeasonListExists) {
+TEST_P(CoursePrices, SeasonListExists) {
     struct Case {
         const char* what;
         int32_t course, season;
@@ -245,6 +245,8 @@ TEST_F(CoursePrices, SeasonListExists) {
     for (const auto& c : cases)
         EXPECT_EQ(L().EsisteListinoDellaStagionalita(c.course, c.season, c.agency), c.expected) << c.what;
 }
+
+INSTANTIATE_LOCAL_BACKENDS(CoursePrices);
 
 }  // namespace
 }  // namespace tw

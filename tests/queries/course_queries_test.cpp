@@ -23,7 +23,7 @@ protected:
     CDBCorsi& C() { return db->DBCorsi(); }
 };
 
-TEST_F(CourseQueries, CoursesToPublishFollowDateCycleAndCourse) {
+TEST_P(CourseQueries, CoursesToPublishFollowDateCycleAndCourse) {
     struct Case {
         const char* what;
         int16_t cycles, cycle;
@@ -51,7 +51,7 @@ TEST_F(CourseQueries, CoursesToPublishFollowDateCycleAndCourse) {
     }
 }
 
-TEST_F(CourseQueries, CourseListHasOneRowPerCourseWithItsColumns) {
+TEST_P(CourseQueries, CourseListHasOneRowPerCourseWithItsColumns) {
     // Course 101 has four web days from 10 January on (one reserved) and is listed once.
     Recordset rs = Q().ListaCorsiWeb(D(2025, 1, 10), 1, 101);
     ASSERT_EQ(rs.RecordCount(), 1);
@@ -68,7 +68,7 @@ TEST_F(CourseQueries, CourseListHasOneRowPerCourseWithItsColumns) {
     EXPECT_EQ(Q().ListaCorsiWeb(D(2025, 1, 14), 1, 101).RecordCount(), 0);
 }
 
-TEST_F(CourseQueries, CourseDaysFromTheDateLeaveOutReservedAndOfficeDays) {
+TEST_P(CourseQueries, CourseDaysFromTheDateLeaveOutReservedAndOfficeDays) {
     Recordset rs = Q().RigheCorso(101, D(2025, 1, 10));
     EXPECT_EQ(Ids(rs, "IdRigaCorso"), (IdList{1012, 1013}));
     rs.MoveFirst();
@@ -80,7 +80,7 @@ TEST_F(CourseQueries, CourseDaysFromTheDateLeaveOutReservedAndOfficeDays) {
     EXPECT_TRUE(rs["PrimoGiornoWebForzato"].toBool());
 }
 
-TEST_F(CourseQueries, CourseDaysAreWrittenBack) {
+TEST_P(CourseQueries, CourseDaysAreWrittenBack) {
     Recordset rs = Q().RigheCorso(101, D(2025, 1, 10));
     ASSERT_TRUE(rs.IsUpdatable());
     rs.MoveFirst();
@@ -94,7 +94,7 @@ TEST_F(CourseQueries, CourseDaysAreWrittenBack) {
     EXPECT_EQ(Ids(check, "IdRigaCorso"), (IdList{1012, 1013}));
 }
 
-TEST_F(CourseQueries, ItemCorsoBringsTheTypeServices) {
+TEST_P(CourseQueries, ItemCorsoBringsTheTypeServices) {
     Recordset rs = Q().ItemCorso(101);
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_EQ(rs["Descrizione"].toText(), "Sci adulti");
@@ -104,7 +104,7 @@ TEST_F(CourseQueries, ItemCorsoBringsTheTypeServices) {
     EXPECT_EQ(Q().ItemCorso(999).RecordCount(), 0);
 }
 
-TEST_F(CourseQueries, CourseType) {
+TEST_P(CourseQueries, CourseType) {
     EXPECT_EQ(Q().IdTipoDiCorsoDaCorso(101), 10);
     EXPECT_EQ(Q().IdTipoDiCorsoDaCorso(999), 0);
     EXPECT_EQ(C().IdTipoDiCorsoDaCorso(102), 20);
@@ -114,7 +114,7 @@ TEST_F(CourseQueries, CourseType) {
     EXPECT_EQ(Q().IdTipoDiCorsoDaCorso(101), 0);
 }
 
-TEST_F(CourseQueries, CourseListsOfCDBCorsi) {
+TEST_P(CourseQueries, CourseListsOfCDBCorsi) {
     struct Case {
         bool soloAttivi;
         int16_t ordine;
@@ -145,7 +145,7 @@ TEST_F(CourseQueries, CourseListsOfCDBCorsi) {
     EXPECT_EQ(C().numero(true), 5);
 }
 
-TEST_F(CourseQueries, SingleCourseValues) {
+TEST_P(CourseQueries, SingleCourseValues) {
     EXPECT_TRUE(C().Temporaneo(105));
     EXPECT_FALSE(C().Temporaneo(101));   // Codice 0
     EXPECT_FALSE(C().Temporaneo(106));   // Codice null
@@ -164,7 +164,7 @@ TEST_F(CourseQueries, SingleCourseValues) {
     EXPECT_EQ(C().NumPers(102), 0);
 }
 
-TEST_F(CourseQueries, DaysOfACourse) {
+TEST_P(CourseQueries, DaysOfACourse) {
     EXPECT_FALSE(C().NonEsisteGiorno(101, D(2025, 1, 10)));
     EXPECT_TRUE(C().NonEsisteGiorno(101, D(2025, 1, 14)));
     EXPECT_FALSE(C().NonEsisteGiorno(106, D(2025, 1, 20)));  // the date twice
@@ -183,7 +183,7 @@ TEST_F(CourseQueries, DaysOfACourse) {
     EXPECT_EQ(riga["IdZona"].toLong(), 1);
 }
 
-TEST_F(CourseQueries, FirstAndLastDay) {
+TEST_P(CourseQueries, FirstAndLastDay) {
     EXPECT_EQ(C().PrimoGiorno(101), D(2025, 1, 9));
     EXPECT_EQ(C().UltimoGiorno(101), D(2025, 1, 13));
     // A course without days: the aggregate gives one null row.
@@ -191,7 +191,7 @@ TEST_F(CourseQueries, FirstAndLastDay) {
     EXPECT_EQ(C().UltimoGiorno(999), D(1980, 1, 1));
 }
 
-TEST_F(CourseQueries, InMemoryDayList) {
+TEST_P(CourseQueries, InMemoryDayList) {
     Recordset rs = C().CreaRighe();
     ASSERT_TRUE(rs.IsOpen());
     EXPECT_EQ(rs.RecordCount(), 0);
@@ -213,7 +213,7 @@ protected:
     void SetUp() override { Open("school_course_prices"); }
 };
 
-TEST_F(SeasonOfADay, PeriodLimitsAreInclusive) {
+TEST_P(SeasonOfADay, PeriodLimitsAreInclusive) {
     const std::vector<std::pair<double, int32_t>> cases = {
         {D(2024, 12, 19), 0}, {D(2024, 12, 20), 1}, {D(2025, 1, 6), 1}, {D(2025, 1, 7), 2},
         {D(2025, 2, 9), 2},   {D(2025, 2, 10), 1},  {D(2025, 3, 2), 1}, {D(2025, 3, 3), 0},
@@ -225,12 +225,15 @@ TEST_F(SeasonOfADay, PeriodLimitsAreInclusive) {
     EXPECT_GT(view.hourglasses, 0);
 }
 
-TEST_F(SeasonOfADay, AFailingLookupGivesNoSeason) {
+TEST_P(SeasonOfADay, AFailingLookupGivesNoSeason) {
     context.flags.MostraMessaggi = false;
     Sql("DROP TABLE t_Periodi;");
     EXPECT_EQ(db->DBCorsi().IdStagionalitaDelGiorno(D(2025, 1, 1)), 0);
     EXPECT_EQ(db->DBListinoCorsi().IdStagionalitaDelGiorno(D(2025, 1, 1)), 0);
 }
+
+INSTANTIATE_LOCAL_BACKENDS(CourseQueries);
+INSTANTIATE_LOCAL_BACKENDS(SeasonOfADay);
 
 }  // namespace
 }  // namespace tw

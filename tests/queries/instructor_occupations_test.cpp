@@ -29,7 +29,7 @@ protected:
     const double day = D(2025, 1, 15);
 };
 
-TEST_F(InstructorOccupations, PlanFindsWhatOverlapsTheInterval) {
+TEST_P(InstructorOccupations, PlanFindsWhatOverlapsTheInterval) {
     struct Case {
         const char* what;
         int32_t instructor;
@@ -58,7 +58,7 @@ TEST_F(InstructorOccupations, PlanFindsWhatOverlapsTheInterval) {
     EXPECT_EQ(Q().PlanMaestro(1, D(2025, 1, 16), T(8, 0), T(9, 30)).RecordCount(), 1);
 }
 
-TEST_F(InstructorOccupations, BusySlotsAreThoseAnOccupationCoversWhole) {
+TEST_P(InstructorOccupations, BusySlotsAreThoseAnOccupationCoversWhole) {
     struct Case {
         const char* what;
         std::vector<double> starts, ends;
@@ -89,6 +89,8 @@ TEST_F(InstructorOccupations, BusySlotsAreThoseAnOccupationCoversWhole) {
     EXPECT_EQ(Q().OreImpegnateMaestro(1, starts, ends, day), 1);
     EXPECT_EQ(Q().OreImpegnateMaestro(2, starts, ends, day), 0);
 }
+
+INSTANTIATE_LOCAL_BACKENDS(InstructorOccupations);
 
 }  // namespace
 }  // namespace tw

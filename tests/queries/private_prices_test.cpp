@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(PrivatePrices, BaseListOfAnAgency) {
+TEST_P(PrivatePrices, BaseListOfAnAgency) {
     // Agency 1 has a list of its own; agency 2 has a private-lesson discount and reads the
     // school's list (agency 0), to which the discount applies later.
     struct Case {
@@ -52,7 +52,7 @@ TEST_F(PrivatePrices, BaseListOfAnAgency) {
     EXPECT_EQ(own.Fields().size(), 2u);
 }
 
-TEST_F(PrivatePrices, SchoolPriceOrTheDefault) {
+TEST_P(PrivatePrices, SchoolPriceOrTheDefault) {
     struct Case {
         const char* what;
         int32_t season;
@@ -70,7 +70,7 @@ TEST_F(PrivatePrices, SchoolPriceOrTheDefault) {
     for (const auto& c : cases) EXPECT_EQ(Q().PrezzoListinoPrivata(c.season, c.persons, c.band, 99), c.expected) << c.what;
 }
 
-TEST_F(PrivatePrices, PeriodsOfTheSeasonsWithAOnePersonPrice) {
+TEST_P(PrivatePrices, PeriodsOfTheSeasonsWithAOnePersonPrice) {
     Recordset school = Q().StagionalitaPeriodi(0);
     // Season 3 has a one-person price of 0; the periods come by start date, once each
     // although season 1 has two one-person prices.
@@ -88,7 +88,7 @@ TEST_F(PrivatePrices, PeriodsOfTheSeasonsWithAOnePersonPrice) {
     EXPECT_EQ(Q().StagionalitaPeriodi(2).RecordCount(), 0);
 }
 
-TEST_F(PrivatePrices, OffersOnTheWebWithAPrice) {
+TEST_P(PrivatePrices, OffersOnTheWebWithAPrice) {
     Recordset school = Q().ListaOfferte(1, 0);
     EXPECT_EQ(Ids(school, "IDOfferta"), (IdList{2, 1}));  // by start time: agency 0 and null alike
     Recordset agency = Q().ListaOfferte(1, 1);
@@ -103,6 +103,8 @@ TEST_F(PrivatePrices, OffersOnTheWebWithAPrice) {
     Recordset again = Q().ListaOfferte(1, 1);
     EXPECT_EQ(again["Prezzo"].toDouble(), 22.5);
 }
+
+INSTANTIATE_LOCAL_BACKENDS(PrivatePrices);
 
 }  // namespace
 }  // namespace tw

@@ -1,7 +1,8 @@
-// controlloArchivi on real SQLite files: an old office database gets every change, an
-// upgraded or current one gets nothing but the marker, and a failing change does not keep
-// the later ones out. What ran is read from SQLite's own statement trace; what it did is
-// read from the schema itself.
+// controlloArchivi on real SQLite files, through each local backend (the file, and the file
+// through the SQLite3 ODBC driver): an old office database gets every change, an upgraded or
+// current one gets nothing but the marker, and a failing change does not keep the later ones
+// out. What ran is read from SQLite's own statement trace (the driver's TraceFile through
+// ODBC); what it did is read from the schema itself.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/SqliteConnection.h"
 #include "platform/Text.h"
 #include "platform/View.h"
+#include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {
@@ -51,18 +54,20 @@ Columns operator+(Columns a, const Columns& b) {
 // opened through the facade the way the program opens it.
 class LocalDatabase {
 public:
-    explicit LocalDatabase(std::initializer_list<std::string> scripts) {
+    LocalDatabase(std::initializer_list<std::string> scripts, test::LocalBackend backend) : backend_(backend) {
         test::CreateDatabase(dir_ / "local.db", scripts);
-        test::WriteFile(dir_ / CTarveloDS::kIniFile, "[DataBase]\r\nNome=local.db\r\n");
+        std::string nome = test::LocalNome(backend, dir_.path(), "local.db");
+        if (backend == test::LocalBackend::Odbc) nome += ";TraceFile=" + (dir_ / "trace.sql").string();
+        test::WriteFile(dir_ / CTarveloDS::kIniFile, "[DataBase]\r\nNome=" + nome + "\r\n");
         context_.flags.MostraMessaggi = false;
         if (!db_.Initializa()) throw std::runtime_error("the local database did not open");
     }
 
     CTarveloDB& db() { return db_; }
-    SqliteConnection& connection() { return dynamic_cast<SqliteLocalConnection&>(*db_.DS().Connection()).File(); }
 
     Columns ColumnsOf(const std::string& table) {
-        Recordset rs = connection().QueryNative("PRAGMA table_info(" + table + ")", true);
+        SqliteConnection raw(dir_ / "local.db");
+        Recordset rs = raw.QueryNative("PRAGMA table_info(" + table + ")", true);
         Columns out;
         for (; !rs.IsEOF(); rs.MoveNext()) out.push_back({rs["name"].toText(), Upper(rs["type"].toText())});
         return out;
@@ -70,7 +75,8 @@ public:
 
     // Every table, index and their definitions, in a fixed order.
     std::string SchemaDump() {
-        Recordset rs = connection().QueryNative("SELECT type, name, sql FROM sqlite_master ORDER BY type, name", true);
+        SqliteConnection raw(dir_ / "local.db");
+        Recordset rs = raw.QueryNative("SELECT type, name, sql FROM sqlite_master ORDER BY type, name", true);
         std::string out;
         for (; !rs.IsEOF(); rs.MoveNext())
             out += rs["type"].toText() + " " + rs["name"].toText() + ": " +
@@ -83,9 +89,24 @@ public:
     // not listed; the savepoints around a split statement are left out.
     std::vector<std::string> UpgradeTraced() {
         std::vector<std::string> ran;
-        sqlite3_trace_v2(connection().handle(), SQLITE_TRACE_STMT, &Record, &ran);
+        if (backend_ == test::LocalBackend::File) {
+            sqlite3* handle = dynamic_cast<SqliteLocalConnection&>(*db_.DS().Connection()).File().handle();
+            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &Record, &ran);
+            db_.controlloArchivi();
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+            return ran;
+        }
+        // The driver's trace: each statement SQLite ran on a line of its own ending in ';',
+        // the driver's notes on lines beginning with "--".
+        const auto trace = dir_ / "trace.sql";
+        const size_t before = std::filesystem::exists(trace) ? test::ReadFile(trace).size() : 0;
         db_.controlloArchivi();
-        sqlite3_trace_v2(connection().handle(), 0, nullptr, nullptr);
+        std::istringstream lines(test::ReadFile(trace).substr(before));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("--", 0) == 0 || line.empty() || line.back() != ';') continue;
+            line.pop_back();
+            if (!Bracket(line)) ran.push_back(line);
+        }
         return ran;
     }
 
@@ -95,13 +116,18 @@ private:
         return s;
     }
 
+    // The savepoints around a split statement.
+    static bool Bracket(const std::string& sql) {
+        return sql.rfind("SAVEPOINT", 0) == 0 || sql.rfind("RELEASE", 0) == 0 || sql.rfind("ROLLBACK", 0) == 0;
+    }
+
     static int Record(unsigned, void* ctx, void* stmt, void*) {
         std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-        bool savepoint = sql.rfind("SAVEPOINT", 0) == 0 || sql.rfind("RELEASE", 0) == 0 || sql.rfind("ROLLBACK", 0) == 0;
-        if (!savepoint) static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+        if (!Bracket(sql)) static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
         return 0;
     }
 
+    test::LocalBackend backend_;
     test::TempDir dir_;
     SilentView view_;
     RunContext context_{dir_.path(), view_};
@@ -225,8 +251,11 @@ Columns Without(Columns columns, const std::vector<std::string>& dropped) {
     return columns;
 }
 
-TEST(ControlloArchivi, OldDatabaseGetsEveryChangeInOrderAndTheDuplicateIsSkipped) {
-    LocalDatabase local({"tests/fixtures/old_local.sql"});
+class ControlloArchivi : public ::testing::TestWithParam<test::LocalBackend> {};
+INSTANTIATE_LOCAL_BACKENDS(ControlloArchivi);
+
+TEST_P(ControlloArchivi, OldDatabaseGetsEveryChangeInOrderAndTheDuplicateIsSkipped) {
+    LocalDatabase local({"tests/fixtures/old_local.sql"}, GetParam());
     std::vector<std::pair<std::string, Columns>> before;
     for (const auto& [table, added] : AddedColumns()) before.push_back({table, local.ColumnsOf(table)});
 
@@ -246,8 +275,8 @@ TEST(ControlloArchivi, OldDatabaseGetsEveryChangeInOrderAndTheDuplicateIsSkipped
     }
 }
 
-TEST(ControlloArchivi, ExistingRowsKeepTheirValuesAndNewColumnsReadBackTyped) {
-    LocalDatabase local({"tests/fixtures/old_local.sql"});
+TEST_P(ControlloArchivi, ExistingRowsKeepTheirValuesAndNewColumnsReadBackTyped) {
+    LocalDatabase local({"tests/fixtures/old_local.sql"}, GetParam());
     local.db().controlloArchivi();
     CTarveloDS& ds = local.db().DS();
 
@@ -282,8 +311,8 @@ TEST(ControlloArchivi, ExistingRowsKeepTheirValuesAndNewColumnsReadBackTyped) {
     EXPECT_DOUBLE_EQ(packages["PrezzoStag10"].toDouble(), 0);
 }
 
-TEST(ControlloArchivi, AddedColumnsStoreWhatTheOfficeWrites) {
-    LocalDatabase local({"tests/fixtures/old_local.sql"});
+TEST_P(ControlloArchivi, AddedColumnsStoreWhatTheOfficeWrites) {
+    LocalDatabase local({"tests/fixtures/old_local.sql"}, GetParam());
     local.db().controlloArchivi();
     CTarveloDS& ds = local.db().DS();
 
@@ -318,8 +347,8 @@ TEST(ControlloArchivi, AddedColumnsStoreWhatTheOfficeWrites) {
     EXPECT_EQ(ds.OpenRecordset("SELECT * FROM t_Nazioni WHERE DescrizionePrefisso = 'ITALIA'", true).RecordCount(), 1);
 }
 
-TEST(ControlloArchivi, SecondCallRunsNothingAndChangesNothing) {
-    LocalDatabase local({"tests/fixtures/old_local.sql"});
+TEST_P(ControlloArchivi, SecondCallRunsNothingAndChangesNothing) {
+    LocalDatabase local({"tests/fixtures/old_local.sql"}, GetParam());
     local.db().controlloArchivi();
     std::string upgraded = local.SchemaDump();
     EXPECT_TRUE(local.UpgradeTraced().empty());
@@ -328,23 +357,23 @@ TEST(ControlloArchivi, SecondCallRunsNothingAndChangesNothing) {
 
 // The marker alone decides: with its column there, the rest is not sent even though every
 // other change is missing and would succeed.
-TEST(ControlloArchivi, MarkerColumnPresentStopsEverythingElse) {
-    LocalDatabase local({"tests/fixtures/old_local.sql", "tests/upgrade/marker_already_present.sql"});
+TEST_P(ControlloArchivi, MarkerColumnPresentStopsEverythingElse) {
+    LocalDatabase local({"tests/fixtures/old_local.sql", "tests/upgrade/marker_already_present.sql"}, GetParam());
     std::string before = local.SchemaDump();
     EXPECT_TRUE(local.UpgradeTraced().empty());
     EXPECT_EQ(local.SchemaDump(), before);
     EXPECT_EQ(local.ColumnsOf("t_Cartellini").size(), 8u);  // still the old shape
 }
 
-TEST(ControlloArchivi, CurrentSchemaIsLeftAlone) {
-    LocalDatabase local({"schema/local.sql"});
+TEST_P(ControlloArchivi, CurrentSchemaIsLeftAlone) {
+    LocalDatabase local({"schema/local.sql"}, GetParam());
     std::string before = local.SchemaDump();
     EXPECT_TRUE(local.UpgradeTraced().empty());
     EXPECT_EQ(local.SchemaDump(), before);
 }
 
-TEST(ControlloArchivi, ExistingReceiptsTableDoesNotKeepOutTheLaterChanges) {
-    LocalDatabase local({"tests/fixtures/old_local.sql", "tests/upgrade/receipts_table_present.sql"});
+TEST_P(ControlloArchivi, ExistingReceiptsTableDoesNotKeepOutTheLaterChanges) {
+    LocalDatabase local({"tests/fixtures/old_local.sql", "tests/upgrade/receipts_table_present.sql"}, GetParam());
     Columns receipts = local.ColumnsOf("t_Ricevute");
 
     EXPECT_EQ(local.UpgradeTraced(), ExpectedRun({24, 32}));
@@ -362,7 +391,7 @@ TEST(ControlloArchivi, ExistingReceiptsTableDoesNotKeepOutTheLaterChanges) {
     EXPECT_EQ(slips.back(), (Column{"ComeCaparra", "BIT"}));
 }
 
-TEST(ControlloArchivi, WithoutALocalConnectionNothingIsRaised) {
+TEST_P(ControlloArchivi, WithoutALocalConnectionNothingIsRaised) {
     SilentView view;
     RunContext context(fs::temp_directory_path(), view);
     CTarveloDB db(context);  // never initialised: no connection object
