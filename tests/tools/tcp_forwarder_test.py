@@ -99,6 +99,14 @@ class ForwarderTest(unittest.TestCase):
         self.sockets.append(s)
         return s
 
+    def connect_is_refused(self):
+        """True when a new connection cannot carry anything: refused, reset while it is made, or broken."""
+        try:
+            s = self.connect()
+        except OSError:
+            return True
+        return link_broken(s)
+
     def command(self, *words):
         answer = tcp_forwarder.send(self.path("control"), list(words))
         self.assertTrue(answer.startswith("ok"), answer)
@@ -164,8 +172,7 @@ class ForwarderTest(unittest.TestCase):
         self.exchange(s, b"before")
         self.command("cut")
         self.assertTrue(link_broken(s))
-        refused = self.connect()
-        self.assertTrue(link_broken(refused), "a new connection went through a cut link")
+        self.assertTrue(self.connect_is_refused(), "a new connection went through a cut link")
         self.assertEqual(self.stats()["refused"], 1)
         self.command("restore")
         after = self.connect()
@@ -174,7 +181,7 @@ class ForwarderTest(unittest.TestCase):
     def test_cut_for_a_time_restores_by_itself(self):
         self.start()
         self.command("cut", "0.5")
-        self.assertTrue(link_broken(self.connect()))
+        self.assertTrue(self.connect_is_refused())
         time.sleep(0.8)
         self.assertEqual(self.exchange(self.connect(), b"back"), b"back")
 
