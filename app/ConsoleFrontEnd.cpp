@@ -1,9 +1,8 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
 #include "app/FrontEnd.h"
+#include "platform/Console.h"
 
 namespace tw {
 namespace {
@@ -146,7 +145,7 @@ private:
 }  // namespace
 
 std::unique_ptr<FrontEnd> MakeConsoleFrontEnd() {
-    return MakeConsoleFrontEnd(isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0);
+    return MakeConsoleFrontEnd(StandardOutputIsTerminal(), StandardErrorIsTerminal());
 }
 std::unique_ptr<FrontEnd> MakeConsoleFrontEnd(bool outputIsTerminal, bool errorIsTerminal) {
     return std::make_unique<ConsoleFrontEnd>(outputIsTerminal, errorIsTerminal);

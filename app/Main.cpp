@@ -1,7 +1,5 @@
 #include "app/Main.h"
 
-#include <cstdlib>
-
 #include "app/CommandLine.h"
 #include "app/FrontEnd.h"
 #include "app/RunContext.h"
@@ -9,17 +7,38 @@
 #include "app/StartFailure.h"
 #include "app/frmMain.h"
 #include "localdb/CTarvelo.h"
+#include "config/CConfigurazione.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
+#include "platform/Process.h"
+#include "platform/UserSettings.h"
+#include "platform/Utf16.h"
 
 namespace tw {
+namespace {
 
-std::string ChosenFrontEnd() {
-    const char* forced = std::getenv("TARVELOWEB_UI");
-    if (forced && *forced) return forced;
-#ifdef TW_HAVE_FLTK
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) return "window";
+// The per-user setting the run reads, and where from (the registry key on Windows), so that
+// the log shows whether a school's value was found.
+std::string UserSettingsTrace() {
+    const std::string value = GetSetting(CConfigurazione::kSettingsApplication, CConfigurazione::kSettingsSection,
+                                         CConfigurazione::kPathFTKey);
+    return std::string(CConfigurazione::kPathFTKey) + "=" + (value.empty() ? "(vuoto)" : value) + " (" +
+           UserSettingsPlace(CConfigurazione::kSettingsApplication, CConfigurazione::kSettingsSection) + ")";
+}
+
+}  // namespace
+
+std::string ChosenFrontEnd(bool printsSomewhere) {
+    if (std::string forced = EnvironmentVariable("TARVELOWEB_UI"); !forced.empty()) return forced;
+#if defined(TW_HAVE_WINDOW) && defined(_WIN32)
+    // Started by the suite, a shortcut or a scheduler: the window. From a prompt, or with its
+    // output sent to a file or a pipe: the console, as on Linux without a display.
+    if (!printsSomewhere) return "window";
+#elif defined(TW_HAVE_WINDOW)
+    (void)printsSomewhere;
+    if (!EnvironmentVariable("DISPLAY").empty()) return "window";
+#else
+    (void)printsSomewhere;
 #endif
     return "console";
 }
@@ -31,7 +50,7 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
 int Main(const std::vector<std::string>& args, const std::string& programDir, FrontEnd& ui,
          const WebDatabaseWrapper& wrap) {
     ui.DoEvents();
-    RunContext context(programDir, ui);  // run flags start at their defaults
+    RunContext context(PathFromUtf8(programDir), ui);  // run flags start at their defaults
     context.wrapWebDatabase = wrap;
     // Options (words beginning with "--") are taken out before the selectors are read.
     std::string commandLine;
@@ -48,7 +67,8 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
     context.log.Begin({commandLine,
                        std::to_string(TW_VERSION_MAJOR) + "." + std::to_string(TW_VERSION_MINOR) + "." +
                            std::to_string(TW_VERSION_PATCH),
-                       LocalDatabaseTarget(context.programDir), CloudTarget(context.programDir)});
+                       LocalDatabaseTarget(context.programDir), CloudTarget(context.programDir),
+                       UserSettingsTrace()});
 
     // The window reads the command line when it loads, after the local database has opened.
     // An unattended run (XC) must be silent from the start, and a refused start is reported

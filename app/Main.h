@@ -19,7 +19,9 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
          const WebDatabaseWrapper& wrap);
 
 // The front-end for this run: TARVELOWEB_UI=window|console|silent, else the window when
-// built with it and a display is there, else the console.
-std::string ChosenFrontEnd();
+// built with it and a display is there (Linux) or when the program's output goes nowhere
+// (Windows: not started from a prompt, nothing redirected; `printsSomewhere` tells), else
+// the console.
+std::string ChosenFrontEnd(bool printsSomewhere = true);
 
 }  // namespace tw

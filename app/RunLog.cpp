@@ -64,6 +64,7 @@ void RunLog::Begin(const Start& start) {
     Write("Riga di comando", start.commandLine.empty() ? "(vuota)" : start.commandLine);
     Write("Database locale", start.localDatabase);
     Write("Database WEB", start.cloudDatabase);
+    if (!start.userSettings.empty()) Write("Impostazioni utente", start.userSettings);
 }
 
 void RunLog::Append(const std::string& text) {

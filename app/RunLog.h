@@ -30,6 +30,7 @@ public:
         std::string version;
         std::string localDatabase;  // the file, or why there is none
         std::string cloudDatabase;  // the file, or server and database; never the password
+        std::string userSettings;   // the per-user setting and where it was read; no line when empty
     };
 
     // An inactive log: every operation does nothing (runs put together by hand, in tests).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -55,15 +54,6 @@ constexpr int kFirstPauseSeconds = 2;
 constexpr int kLongestPauseSeconds = 30;
 // Seconds a local statement waits for another program's lock when the settings say nothing.
 constexpr int kDefaultLocalLockSeconds = 30;
-
-std::string SignalName(int signal) {
-    switch (signal) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return std::to_string(signal);
-    }
-}
 
 // Lines headed by a title, each "- line"; empty when there are none.
 std::string Section(const char* title, const std::vector<std::string>& lines) {
@@ -275,7 +265,7 @@ void frmMain::Form_Activate() {
         PubblicaCiclo();
         if (loaded_ && ctx.flags.NumeroCicli > 1 && StartCycle2()) PubblicaCiclo();
     } catch (const StopRequested& stop) {
-        StopOnError(kStoppedBySignal + SignalName(stop.signal), 5, false);
+        StopOnError(kStoppedBySignal + StopSignal::Name(stop.signal), 5, false);
     } catch (const CloudGone& gone) {
         StopOnError(gone.reason, gone.status, false);
     } catch (const TransactionLost& lost) {

@@ -6,9 +6,11 @@
 
 #include "app/FrontEnd.h"
 #include "app/Main.h"
+#include "platform/Console.h"
+#include "platform/Process.h"
 #include "platform/ProgramDir.h"
 #include "platform/StopSignal.h"
-#ifdef TW_HAVE_FLTK
+#ifdef TW_HAVE_WINDOW
 #include "gui/WindowFrontEnd.h"
 #endif
 
@@ -43,7 +45,9 @@ const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // Windows: joins the starter's console, or keeps the redirected streams (platform/Console).
+    tw::StandardStreams streams;
+    std::vector<std::string> args = tw::ProgramArguments(argc, argv);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kUsage;
         return 0;
@@ -54,10 +58,10 @@ int main(int argc, char** argv) {
     }
     // From here a stop signal rolls the cycle back instead of killing the run half-way.
     tw::StopSignal stopSignal;
-    std::string kind = tw::ChosenFrontEnd();
+    std::string kind = tw::ChosenFrontEnd(streams.Connected());
     std::unique_ptr<tw::FrontEnd> ui;
     if (kind == "silent") ui = tw::MakeSilentFrontEnd();
-#ifdef TW_HAVE_FLTK
+#ifdef TW_HAVE_WINDOW
     else if (kind == "window") ui = tw::MakeWindowFrontEnd();  // null when no display opens
 #endif
     if (!ui) ui = tw::MakeConsoleFrontEnd();

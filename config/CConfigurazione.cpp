@@ -247,7 +247,7 @@ void CConfigurazione::ReadTable(const SettingsTable& table) {
 }
 
 bool CConfigurazione::LeggiConfigurazione() {
-    PathFT = GetSetting("Tarvelo", "Configurazione", "PathFT");
+    PathFT = GetSetting(kSettingsApplication, kSettingsSection, kPathFTKey);
     if (!db_.HasDS()) return false;
     ImpostaDefault();
     for (const SettingsTable& table : Layout())

@@ -21,6 +21,11 @@ class CTarveloDB;
 
 class CConfigurazione {
 public:
+    // Where PathFT lives among the per-user settings (platform/UserSettings).
+    static constexpr const char* kSettingsApplication = "Tarvelo";
+    static constexpr const char* kSettingsSection = "Configurazione";
+    static constexpr const char* kPathFTKey = "PathFT";
+
     explicit CConfigurazione(CTarveloDB& db) : db_(db) {}
     CConfigurazione(const CConfigurazione&) = delete;
     CConfigurazione& operator=(const CConfigurazione&) = delete;

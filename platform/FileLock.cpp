@@ -19,12 +19,12 @@ constexpr off_t kLockBase = off_t{1} << 40;
 
 FileByteLock::~FileByteLock() { Release(); }
 
-FileByteLock::FileByteLock(FileByteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FileByteLock::FileByteLock(FileByteLock&& other) noexcept : file_(std::exchange(other.file_, kNone)) {}
 
 FileByteLock& FileByteLock::operator=(FileByteLock&& other) noexcept {
     if (this != &other) {
         Release();
-        fd_ = std::exchange(other.fd_, -1);
+        file_ = std::exchange(other.file_, kNone);
     }
     return *this;
 }
@@ -46,13 +46,13 @@ bool FileByteLock::TryLock(const std::filesystem::path& file, int64_t key) {
         if (error == EAGAIN || error == EACCES) return false;
         throw Error("Cannot lock '" + file.string() + "': " + std::strerror(error));
     }
-    fd_ = fd;
+    file_ = fd;
     return true;
 }
 
 void FileByteLock::Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (file_ != kNone) ::close(static_cast<int>(file_));
+    file_ = kNone;
 }
 
 }  // namespace tw

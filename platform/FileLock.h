@@ -2,6 +2,7 @@
 // ends, whatever becomes of it: the kernel drops it with the process (a killed run leaves
 // nothing behind). Locks of different bytes do not meet, so one file can hold a lock per
 // school. The byte is far past any data, so it never meets the database's own locks.
+// Linux: an open-file-description lock (fcntl); Windows: LockFileEx.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,12 @@ public:
     // when another holder has it. Raises Error when the file cannot be opened.
     bool TryLock(const std::filesystem::path& file, int64_t key);
     void Release();
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return file_ != kNone; }
 
 private:
-    int fd_ = -1;
+    // The file's descriptor (Linux) or handle (Windows, whose invalid handle is -1 too).
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t file_ = kNone;
 };
 
 }  // namespace tw

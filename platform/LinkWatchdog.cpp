@@ -1,45 +1,15 @@
 #include "platform/LinkWatchdog.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
+#include "platform/LinkCut.h"
 #include "platform/StopSignal.h"
 
 namespace tw {
 namespace {
 
-bool IsTcpSocket(int fd) {
-    int type = 0, domain = 0;
-    socklen_t length = sizeof type;
-    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
-    length = sizeof domain;
-    if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) return false;
-    return domain == AF_INET || domain == AF_INET6;
-}
-
 // A stop request cuts a call that has waited this long already.
 constexpr auto kStopGrace = std::chrono::seconds(1);
 
 }  // namespace
-
-std::set<int> OpenTcpSockets() {
-    std::set<int> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        std::string name = entry.path().filename().string();
-        int fd = 0;
-        try {
-            fd = std::stoi(name);
-        } catch (...) {
-            continue;
-        }
-        if (IsTcpSocket(fd)) out.insert(fd);
-    }
-    return out;
-}
 
 LinkWatchdog::LinkWatchdog() : thread_([this] { Watch(); }) {}
 
@@ -97,10 +67,19 @@ void LinkWatchdog::Watch() {
         bool overran = bounded_ && now >= deadline_;
         bool stopping = StopSignal::Requested() && now - armedAt_ >= kStopGrace;
         if (!overran && !stopping) continue;
-        // Shut down, never close: the driver still owns the descriptors and closes them.
-        for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
-        fired_ = true;
+        fired_ = CutLink(sockets_, cancel_);
     }
+}
+
+LinkWatchdog::Running::Running(LinkWatchdog& watchdog, std::function<void()> cancel) : watchdog_(watchdog) {
+    std::lock_guard<std::mutex> lock(watchdog_.mutex_);
+    watchdog_.cancel_ = std::move(cancel);
+}
+
+LinkWatchdog::Running::~Running() {
+    // Taken under the lock the watchdog holds while it cuts: a cancel under way ends first.
+    std::lock_guard<std::mutex> lock(watchdog_.mutex_);
+    watchdog_.cancel_ = nullptr;
 }
 
 }  // namespace tw

@@ -10,7 +10,6 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous[3];
 
 extern "C" void OnStopSignal(int signal) {
     if (g_signal != 0) {
@@ -24,20 +23,32 @@ extern "C" void OnStopSignal(int signal) {
 
 }  // namespace
 
-StopSignal::StopSignal() {
+struct StopSignal::Handlers {
+    struct sigaction previous[3];
+};
+
+StopSignal::StopSignal() : handlers_(std::make_unique<Handlers>()) {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a wait on the network wakes up and sees the stop
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &handlers_->previous[i]);
 }
 
 StopSignal::~StopSignal() {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &handlers_->previous[i], nullptr);
 }
 
 bool StopSignal::Requested() { return g_signal != 0; }
 int StopSignal::Number() { return g_signal; }
+std::string StopSignal::Name(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return std::to_string(signal);
+    }
+}
 void StopSignal::Raise(int signal) { g_signal = signal; }
 void StopSignal::Clear() { g_signal = 0; }
 

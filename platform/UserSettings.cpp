@@ -18,6 +18,10 @@ std::filesystem::path UserSettingsFile(std::string_view application) {
     return base / std::string(application) / "settings.ini";
 }
 
+std::string UserSettingsPlace(std::string_view application, std::string_view section) {
+    return UserSettingsFile(application).string() + " [" + std::string(section) + "]";
+}
+
 std::string GetSetting(std::string_view application, std::string_view section, std::string_view key,
                        std::string_view defaultValue) {
     // Registry values have no practical length limit; keep a generous buffer.

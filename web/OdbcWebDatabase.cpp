@@ -28,17 +28,15 @@ using odbc::ColumnReader;
 using odbc::Handle;
 using odbc::TypeOfSql;
 
-// One statement run on the connection; returns the statement handle still open for results.
-Handle Run(SQLHANDLE connection, const std::string& sql, const std::string& secret, int timeoutSeconds, bool& noData) {
-    Handle statement(SQL_HANDLE_STMT, connection, SQL_HANDLE_DBC);
+// One statement run on a new statement handle of the connection, left open for results.
+void Run(SQLHANDLE statement, const std::string& sql, const std::string& secret, int timeoutSeconds, bool& noData) {
     // A driver that cannot bound its statements keeps the watchdog's bound only.
     if (timeoutSeconds > 0)
-        SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-    SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     // An UPDATE or DELETE that touched no row answers SQL_NO_DATA: it still ran.
     noData = rc == SQL_NO_DATA;
-    if (!noData) Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud statement failed", secret);
-    return statement;
+    if (!noData) Check(rc, SQL_HANDLE_STMT, statement, "Cloud statement failed", secret);
 }
 
 // The rows of the statement's current result, all fetched.
@@ -402,7 +400,9 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
 Recordset OdbcWebDatabase::Query(const std::string& sql) {
     return OnLink([&](Session& session) {
         bool noData = false;
-        Handle statement = Run(session.connection.get(), sql, password_, DriverTimeout(session), noData);
+        Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
+        LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
+        Run(statement.get(), sql, password_, DriverTimeout(session), noData);
         if (noData) return Recordset({}, {});
         return ReadRows(statement.get(), password_);
     });
@@ -411,7 +411,9 @@ Recordset OdbcWebDatabase::Query(const std::string& sql) {
 std::vector<long> OdbcWebDatabase::Execute(const std::string& sql, Recordset* rows) {
     return OnLink([&](Session& session) {
         bool noData = false;
-        Handle statement = Run(session.connection.get(), sql, password_, DriverTimeout(session), noData);
+        Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
+        LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
+        Run(statement.get(), sql, password_, DriverTimeout(session), noData);
         std::vector<long> counts;
         if (noData) {
             counts.push_back(0);

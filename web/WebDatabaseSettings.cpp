@@ -1,17 +1,40 @@
 #include "web/WebDatabaseSettings.h"
 
-#include <cstdlib>
-
+#include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
-#include "web/EmbeddedWebDatabase.h"
 #include "web/OdbcWebDatabase.h"
+#ifdef TW_HAVE_SQLITE
+#include "web/EmbeddedWebDatabase.h"
+#endif
 
 namespace tw {
 namespace {
 constexpr const char* kIniFile = "TVDataServer.ini";
 constexpr const char* kSection = "TarveloWeb";
 constexpr const char* kDefaultName = "Tarvelo.web";
+
+#ifndef TW_HAVE_SQLITE
+// A build without SQLite (Windows) has no embedded cloud file: every call says so, and the
+// run reports the cloud database as unreachable, with this reason.
+class NoEmbeddedWebDatabase : public WebDatabase {
+public:
+    void SetServerName(const std::string&) override {}
+    void SetDBName(const std::string&) override {}
+    void SetUserName(const std::string&) override {}
+    void SetPassword(const std::string&) override {}
+    Recordset GetRecordset(const std::string&) override { Refuse(); }
+    CommandResult ExecuteCommand(const std::string&) override { Refuse(); }
+
+private:
+    [[noreturn]] static void Refuse() {
+        throw DbError("This build has no embedded cloud database (a SQLite file): set [TarveloWeb] Server and Driver "
+                      "in TVDataServer.ini to reach the cloud database through ODBC",
+                      "08001", 0);
+    }
+};
+#endif
 
 }  // namespace
 
@@ -29,13 +52,18 @@ WebDatabaseSettings ReadWebDatabaseSettings(const std::filesystem::path& program
     settings.statementTimeout = GetProfileSeconds(file, kSection, "TimeoutComando", settings.statementTimeout);
     settings.retrySeconds = GetProfileSeconds(file, kSection, "TempoRiprova", settings.retrySeconds);
     settings.schoolWaitSeconds = GetProfileSeconds(file, kSection, "AttesaScuola", settings.schoolWaitSeconds);
-    if (const char* password = std::getenv(kPasswordVariable); password && *password) settings.password = password;
+    if (std::string password = EnvironmentVariable(kPasswordVariable); !password.empty()) settings.password = password;
     return settings;
 }
 
 std::unique_ptr<WebDatabase> CreateWebDatabase(const WebDatabaseSettings& settings,
                                                const std::filesystem::path& programDir) {
+#ifdef TW_HAVE_SQLITE
     if (settings.Embedded()) return std::make_unique<EmbeddedWebDatabase>(programDir);
+#else
+    (void)programDir;
+    if (settings.Embedded()) return std::make_unique<NoEmbeddedWebDatabase>();
+#endif
     return std::make_unique<OdbcWebDatabase>(settings.driver, settings.options);
 }
 

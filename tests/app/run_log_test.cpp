@@ -8,7 +8,8 @@
 namespace tw {
 namespace {
 
-const RunLog::Start kStart{"XC152", "1.2.3", "/srv/school.db", "server db.example, database Tarvelo"};
+const RunLog::Start kStart{"XC152", "1.2.3", "/srv/school.db", "server db.example, database Tarvelo",
+                           "PathFT=/srv/ft (/home/u/.config/Tarvelo/settings.ini [Configurazione])"};
 
 TEST(RunLog, ABlockSaysWhatRanWhereWhatHappenedAndHowItEnded) {
     test::TempDir dir;
@@ -24,6 +25,7 @@ TEST(RunLog, ABlockSaysWhatRanWhereWhatHappenedAndHowItEnded) {
         "Riga di comando: XC152\n"
         "Database locale: /srv/school\\.db\n"
         "Database WEB: server db\\.example, database Tarvelo\n"
+        "Impostazioni utente: PathFT=/srv/ft \\(/home/u/\\.config/Tarvelo/settings\\.ini \\[Configurazione\\]\\)\n"
         "Messaggio: Transazione In corso\n"
         "    Database WEB: server db\\.example\n"
         "    second reason\n"
@@ -40,7 +42,7 @@ TEST(RunLog, RotatesWhenARunBeginsKeepingOneOldFile) {
     const auto file = dir / "run.log", old = dir / "run.log.1";
     auto run = [&](const std::string& line) {
         RunLog log(file, 200);
-        log.Begin({line, "1.0.0", "a", "b"});
+        log.Begin({line, "1.0.0", "a", "b", ""});  // no line for the user's settings
         log.End(0);
     };
     run("first");  // about 170 bytes: below the limit
