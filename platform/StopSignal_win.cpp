@@ -76,25 +76,40 @@ LRESULT CALLBACK OnStopWindowMessage(HWND window, UINT message, WPARAM wParam, L
     }
 }
 
+// The hidden window and the thread that runs its messages. Windows may be slow to give a
+// program its first window (the desktop's process starting); the run never waits for that
+// longer than a moment, neither at its start nor at its end.
 class StopWindow {
 public:
-    StopWindow() {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, ready] { Run(ready); });
-        if (ready) {
-            WaitForSingleObject(ready, 5000);
-            CloseHandle(ready);
-        }
+    StopWindow() : shared_(std::make_shared<Shared>()) {
+        thread_ = std::thread([shared = shared_] { Run(*shared); });
+        if (shared_->ready) WaitForSingleObject(shared_->ready, kWaitMs);
     }
     ~StopWindow() {
-        if (window_) PostMessageW(window_, kQuitStopWindow, 0, 0);
-        if (thread_.joinable()) thread_.join();
+        shared_->quit = true;
+        if (HWND window = shared_->window) PostMessageW(window, kQuitStopWindow, 0, 0);
+        if (shared_->done && WaitForSingleObject(shared_->done, kWaitMs) == WAIT_OBJECT_0) thread_.join();
+        else thread_.detach();  // still inside the system's window calls: the process's end ends it
     }
     StopWindow(const StopWindow&) = delete;
     StopWindow& operator=(const StopWindow&) = delete;
 
 private:
-    void Run(HANDLE ready) {
+    static constexpr DWORD kWaitMs = 1000;
+
+    // What the thread shares with its owner; kept by whichever of the two goes last.
+    struct Shared {
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<HWND> window{nullptr};
+        std::atomic<bool> quit{false};
+        ~Shared() {
+            if (ready) CloseHandle(ready);
+            if (done) CloseHandle(done);
+        }
+    };
+
+    static void Run(Shared& shared) {
         HINSTANCE instance = GetModuleHandleW(nullptr);
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
@@ -105,19 +120,24 @@ private:
         // Never shown: a tool window, without caption, of no size.
         HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kStopWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                       instance, nullptr);
-        window_ = window;
-        if (ready) SetEvent(ready);
-        if (!window) return;
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+        shared.window = window;
+        if (shared.ready) SetEvent(shared.ready);
+        // Either the owner sees the window and asks it to go, or this sees the request.
+        if (window && shared.quit) {
+            DestroyWindow(window);
+        } else if (window) {
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
         }
-        window_ = nullptr;
+        shared.window = nullptr;
+        if (shared.done) SetEvent(shared.done);
     }
 
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
-    std::atomic<HWND> window_{nullptr};
 };
 
 }  // namespace
@@ -135,10 +155,10 @@ StopSignal::StopSignal() : handlers_(std::make_unique<Handlers>()) {
 
 StopSignal::~StopSignal() {
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-    handlers_->window.reset();
     // A handler still waiting lets Windows end the program now. The event itself stays: a
     // handler may still be about to wait on it.
     if (g_runEnded) SetEvent(g_runEnded);
+    handlers_->window.reset();
 }
 
 bool StopSignal::Requested() { return g_signal != 0; }
