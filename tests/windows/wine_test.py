@@ -8,13 +8,13 @@ path>`), the cloud the throwaway PostgreSQL of scripts/test (TW_PG_ODBC) through
 case in databases of its own. The Linux program publishes the same school from the SQLite file
 for comparison.
 
-Wine runs in a throwaway prefix in a temporary folder, shared by the cases (its first start
-takes 10 to 30 s): ctest makes it with --setup and takes it away with --cleanup (ctest
-fixture "wine"); the cases run one at a time (they share the prefix's registry). The prefix
-uses Wine's null graphics driver, so that the program's windows exist without a display.
+Wine runs in a throwaway prefix in a temporary folder, on a virtual display (Xvfb) of its own,
+both shared by the cases (Wine's first start takes 10 to 30 s): ctest makes them with --setup
+and takes them away with --cleanup (ctest fixture "wine"); the cases run one at a time (they
+share the prefix's registry and the display).
 
-  wine_test.py --setup STATE            make the prefix; STATE records where it is
-  wine_test.py --cleanup STATE          end its wineserver, remove it
+  wine_test.py --setup STATE            make the display and the prefix; STATE records them
+  wine_test.py --cleanup STATE          end the prefix's wineserver and the display, remove them
   wine_test.py --state STATE --exe EXE --linux PROGRAM [unittest arguments]
   wine_test.py --list                   the cases, one per line
 
@@ -23,6 +23,7 @@ pid when a case ends; `wineserver -k` ends the prefix's own processes. A line "O
 what a case measured.
 """
 
+import json
 import os
 import re
 import shutil
@@ -52,8 +53,9 @@ DEMO = (12, 4, 120)
 SMALL = (4, 3, 21)
 # Seconds a run may take under Wine before the case gives up on it (and kills it).
 RUN_LIMIT = 180
-# Seconds Wine may take to make a new prefix.
+# Seconds Wine may take to make a new prefix; seconds the cases' display lives at most.
 BOOT_LIMIT = 240
+DISPLAY_LIMIT = 3600
 SETTINGS_KEY = r"HKCU\Software\VB and VBA Program Settings\Tarvelo\Configurazione"
 ENVIRONMENT_KEEP = ("PATH", "HOME", "TMPDIR", "USER", "LOGNAME")
 
@@ -85,50 +87,68 @@ def bounded(cmd, env, limit, **kw):
         return proc.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
 
 
-def prefix_of(state):
+def read_state(state):
+    """{"prefix": ..., "display": ":N", "xvfb": pid} as --setup recorded it."""
     with open(state) as f:
-        return f.read().strip()
+        return json.load(f)
+
+
+def start_display(log):
+    """A virtual display of the cases' own (Xvfb, bounded to DISPLAY_LIMIT s); (":N", pid)."""
+    reader, writer = os.pipe()
+    proc = subprocess.Popen(["timeout", str(DISPLAY_LIMIT), "Xvfb", "-displayfd", str(writer), "-screen", "0",
+                             "800x600x24", "-nolisten", "tcp", "-ac"],
+                            pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                            start_new_session=True)
+    os.close(writer)
+    number = b""
+    end = time.monotonic() + 30
+    while not number.endswith(b"\n") and time.monotonic() < end:
+        chunk = os.read(reader, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(reader)
+    if not number.strip().isdigit():
+        os.kill(proc.pid, signal.SIGTERM)
+        raise RuntimeError("Xvfb did not start")
+    return ":" + number.strip().decode(), proc.pid
 
 
 def setup(state):
-    """Makes the throwaway prefix and records it in `state`; prints how long Wine took."""
+    """Makes the virtual display and the throwaway prefix, records them in `state`; prints
+    how long Wine took."""
     folder = tempfile.mkdtemp(prefix="tw-wine.")
     prefix = os.path.join(folder, "prefix")
+    with open(os.path.join(folder, "xvfb.log"), "w") as log:
+        display, xvfb = start_display(log)
     with open(state, "w") as f:
-        f.write(prefix + "\n")
-    env = wine_env(prefix)
+        json.dump({"prefix": prefix, "display": display, "xvfb": xvfb}, f)
+    env = wine_env(prefix, display)
     started = time.monotonic()
     # The prefix's server stays up between the cases, and goes 120 s after the last of them.
     bounded(["wineserver", "-p120"], env, 30)
     code, out, err = bounded(["wineboot", "--init"], env, BOOT_LIMIT)
     if code != 0:
         raise RuntimeError("wineboot --init failed (%d): %s %s" % (code, out, err))
-    booted = time.monotonic() - started
-    # Windows without a display: Wine's null graphics driver, for the prefix's own processes
-    # too (the desktop's), which start again with it.
-    code, out, err = bounded(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/t", "REG_SZ",
-                              "/d", "null", "/f"], env, 60)
-    if code != 0:
-        raise RuntimeError("cannot choose the null graphics driver: %s %s" % (out, err))
-    bounded(["wineserver", "-k"], env, 60)
-    bounded(["wineserver", "-p120"], env, 30)
-    code, out, err = bounded(["wineboot"], env, BOOT_LIMIT)
-    if code != 0:
-        raise RuntimeError("wineboot failed (%d): %s %s" % (code, out, err))
-    print("OUTCOME wine prefix: made by wineboot in %.1f s, ready in %.1f s (%s)" %
-          (booted, time.monotonic() - started, prefix))
+    print("OUTCOME wine prefix: made by wineboot in %.1f s (%s, display %s)" %
+          (time.monotonic() - started, prefix, display))
     return 0
 
 
 def cleanup(state):
     if not os.path.exists(state):
         return 0
-    prefix = prefix_of(state)
+    recorded = read_state(state)
     try:
-        bounded(["wineserver", "-k"], wine_env(prefix), 60)
+        bounded(["wineserver", "-k"], wine_env(recorded["prefix"]), 60)
     except RuntimeError as e:
         print("wineserver -k: %s" % e)
-    shutil.rmtree(os.path.dirname(prefix), ignore_errors=True)
+    try:
+        os.kill(recorded["xvfb"], signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    shutil.rmtree(os.path.dirname(recorded["prefix"]), ignore_errors=True)
     os.unlink(state)
     return 0
 
@@ -246,13 +266,47 @@ class HeldLock:
                 self.proc.wait(10)
 
 
+class MapWatcher:
+    """The windows mapped on the display while it watches (xev on the root window)."""
+
+    def __init__(self, procs, display, folder):
+        self.file = os.path.join(folder, "maps.%d.xev" % time.monotonic_ns())
+        env = dict(os.environ, DISPLAY=display)
+        with open(self.file, "w") as out:
+            self.proc = procs.start(["xev", "-root", "-event", "substructure"], env=env, stdout=out,
+                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        time.sleep(0.5)  # time for xev to select its events before anything is mapped
+
+    def stop(self):
+        """The MapNotify events seen."""
+        if self.proc.poll() is None:
+            os.kill(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(10)
+        with open(self.file, errors="replace") as f:
+            return [line for line in f if line.startswith("MapNotify")]
+
+
+def find_window(display, pattern, limit, run):
+    """The id of a visible window whose name matches `pattern`, within `limit` s while `run` runs."""
+    env = dict(os.environ, DISPLAY=display)
+    end = time.monotonic() + limit
+    while time.monotonic() < end and run.running():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], env=env,
+                               capture_output=True, text=True, timeout=30).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.1)
+    return None
+
+
 class WineTests(unittest.TestCase):
     # -- set-up and tear-down -------------------------------------------------------------------
     def setUp(self):
         self.procs = fault_test.Processes()
         self.clouds = []
         self.locks = []
-        self.prefix = prefix_of(STATE)
+        recorded = read_state(STATE)
+        self.prefix, self.display = recorded["prefix"], recorded["display"]
         self.work = tempfile.mkdtemp(prefix="tw-wine-case.")
         os.chmod(self.work, 0o755)
         odbc = os.environ.get("TW_PG_ODBC")
@@ -310,16 +364,19 @@ class WineTests(unittest.TestCase):
     def linux_ini(self, folder, cloud, extra=()):
         self.write_ini(folder, "school.db", cloud.ini(self.server.port) if cloud else [], extra)
 
-    def env(self, display=None):
-        env = wine_env(self.prefix, display)
+    def env(self):
+        env = wine_env(self.prefix, self.display)
         env["TARVELOWEB_PASSWORD"] = self.server.password
         return env
 
-    def run_windows(self, folder, *args, display=None, wait=True):
+    def run_windows(self, folder, *args, wait=True, as_the_suite=False):
+        """The .exe in `folder`, its output to pipes; or, `as_the_suite` does, started by a
+        Windows program with no console and no standard handles (wine start /wait)."""
         exe = os.path.join(folder, "tarveloweb.exe")
         if not os.path.exists(exe):
             shutil.copyfile(EXE, exe)
-        run = Program(self.procs, ["wine", exe, *args], folder, self.env(display))
+        cmd = ["wine", "start", "/wait", "/unix", exe, *args] if as_the_suite else ["wine", exe, *args]
+        run = Program(self.procs, cmd, folder, self.env())
         if wait:
             run.status = run.wait()
         return run
@@ -336,7 +393,7 @@ class WineTests(unittest.TestCase):
         return run
 
     def reg(self, *args):
-        code, out, err = bounded(["wine", "reg", *args], wine_env(self.prefix), 60)
+        code, out, err = bounded(["wine", "reg", *args], self.env(), 60)
         return code, out + err
 
     def outcome(self, **seen):
@@ -477,6 +534,52 @@ class WineTests(unittest.TestCase):
         self.assertRan(run, 3, "no cloud server")
         self.assertIn("Connessione al server mancante......Pubblicazione non possibile !", run.stdout())
         self.assertIn("set [TarveloWeb] Server and Driver", run.stdout())
+
+    def test_window_during_a_run_and_none_for_xc(self):
+        """Started as the suite starts it (by a Windows program, without console or standard
+        handles), the program shows its window "Tarvelo WEB x.y.z" on the display while it
+        publishes, and ends with exit 0; XC started the same way maps no window at all and
+        publishes. The run is held at its start by the school's lock while the window is looked
+        at. TW_WINE_SCREENSHOT=FILE takes a picture of the window during the publication."""
+        shot = os.environ.get("TW_WINE_SCREENSHOT")
+        folder = self.school("window", (150, 4, 120) if shot else SMALL, one_identity=True)
+        cloud = self.cloud("window")
+        self.windows_ini(folder, cloud, ["AttesaScuola=120"])
+        school_id = cloud.server.psql(cloud.name, "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'").strip()
+        lock = HeldLock(self.procs, self.server, cloud.name, "SELECT pg_advisory_lock(%d, %s);" % (0x54570001, school_id))
+        self.locks.append(lock)
+        watcher = MapWatcher(self.procs, self.display, self.work)
+        run = self.run_windows(folder, wait=False, as_the_suite=True)
+        started = time.monotonic()
+        window = find_window(self.display, r"^Tarvelo WEB [0-9]+\.[0-9]+\.[0-9]+$", RUN_LIMIT, run)
+        shown_in = time.monotonic() - started
+        self.assertIsNotNone(window, "no window named \"Tarvelo WEB x.y.z\" was shown during the run")
+        geometry = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=self.display),
+                                  capture_output=True, text=True, timeout=30).stdout
+        self.assertIn("Map State: IsViewable", geometry)
+        lock.release()
+        if shot:
+            time.sleep(2)
+            self.assertTrue(run.running(), "the run ended before its picture was taken")
+            subprocess.run(["import", "-window", window, shot], env=dict(os.environ, DISPLAY=self.display),
+                           check=True, timeout=60)
+        run.status = run.wait()
+        self.assertRan(run, 0, "the run with its window")
+        self.assertTrue(watcher.stop(), "the map watcher saw no window mapped during the run")
+        self.assertGreater(cloud_dump.row_counts(cloud.dump()).get("t_corsi", 0), 0, "the run published no course")
+
+        # New course titles, so that what XC publishes can be seen.
+        subprocess.run(["sqlite3", os.path.join(folder, "school.db"),
+                        "UPDATE t_Corsi SET TitoloWebLang1 = TitoloWebLang1 || ' (XC)'"], check=True, timeout=60)
+        watcher = MapWatcher(self.procs, self.display, self.work)
+        xc = self.run_windows(folder, "XC", as_the_suite=True)
+        mapped = watcher.stop()
+        self.assertRan(xc, 0, "XC")
+        self.assertEqual(mapped, [], "XC mapped a window")
+        self.assertEqual(xc.stdout() + xc.stderr(), "", "XC printed something")
+        titles = cloud.server.psql(cloud.name, "SELECT TitoloWebLang1 FROM t_corsi").split("\n")
+        self.assertTrue(all(t.endswith(" (XC)") for t in titles if t), "XC did not publish the new titles: %s" % titles)
+        self.outcome(window_shown_after="%.1f s" % shown_in, run_s="%.1f" % run.seconds, xc_s="%.1f" % xc.seconds)
 
     def test_taskkill_stops_the_run_cleanly(self):
         """taskkill without /F (a close request to the program's windows) while the run waits
