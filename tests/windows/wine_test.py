@@ -169,6 +169,13 @@ def normalise_output(text, folder, windows_folder):
     return text.replace(folder, "<folder>")
 
 
+def run_output(text, cloud_name):
+    """A run's console output without what differs between two runs of the same school."""
+    text = text.replace("\r\n", "\n").replace(cloud_name, "<cloud>")
+    text = re.sub(r"\d\d:\d\d:\d\d", "<time>", text)
+    return re.sub(r"\d+(\.\d+)? s, \d+ chiamate al server", "<duration>", text).splitlines()
+
+
 def windows_path(path):
     """How Wine names a host path to the program: drive Z: is the host's root."""
     return "Z:" + path.replace("/", "\\")
@@ -245,15 +252,18 @@ class HeldLock:
     """A psql session that holds a lock (advisory lock, table lock) until released."""
 
     def __init__(self, procs, server, database, sql):
-        self.proc = procs.start([server.psql_path, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", server.host, "-p",
-                                 str(server.port), "-U", server.user, "-d", database],
+        self.proc = procs.start([server.psql_path, "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-h", server.host,
+                                 "-p", str(server.port), "-U", server.user, "-d", database],
                                 env=server.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT)
         self.proc.stdin.write((sql + "\n\\echo held\n").encode())
         self.proc.stdin.flush()
-        line = self.proc.stdout.readline().decode().strip()
-        if line != "held":
-            raise RuntimeError("psql could not take the lock: %s" % line)
+        said = []
+        while not said or said[-1] != "held":
+            line = self.proc.stdout.readline()
+            if not line:
+                raise RuntimeError("psql could not take the lock: %s" % " ".join(said))
+            said.append(line.decode().strip())
 
     def release(self):
         if self.proc.poll() is None:
@@ -264,6 +274,7 @@ class HeldLock:
             except subprocess.TimeoutExpired:
                 os.kill(self.proc.pid, signal.SIGKILL)
                 self.proc.wait(10)
+        self.proc.stdout.close()
 
 
 class MapWatcher:
@@ -437,7 +448,9 @@ class WineTests(unittest.TestCase):
         for table in sorted(linux_local):
             self.assertEqual(cloud_dump.differences({table: linux_local[table]}, {table: windows_local[table]}), [],
                              "the local %s after the runs" % table)
-        self.assertIn("Aggiornamento Shop-On Line eseguito con successo !", windows.stdout())
+        # What the console showed, the same but for clock times, durations and the cloud's name.
+        self.assertEqual(run_output(windows.stdout(), windows_cloud.name), run_output(linux.stdout(), linux_cloud.name))
+        self.assertEqual(windows.stderr(), "", "the Windows program wrote on standard error")
         for name in ("SiteUpdate.txt", "TarveloWEB.log"):
             self.assertTrue(os.path.exists(os.path.join(windows_folder, name)), name + " not written")
         self.outcome(tables=len(published), rows=sum(published.values()), linux_s="%.1f" % linux.seconds,
@@ -569,6 +582,7 @@ class WineTests(unittest.TestCase):
         self.assertGreater(cloud_dump.row_counts(cloud.dump()).get("t_corsi", 0), 0, "the run published no course")
 
         # New course titles, so that what XC publishes can be seen.
+        titles_before = set(cloud.server.psql(cloud.name, "SELECT TitoloWebLang1 FROM t_corsi").split("\n")) - {""}
         subprocess.run(["sqlite3", os.path.join(folder, "school.db"),
                         "UPDATE t_Corsi SET TitoloWebLang1 = TitoloWebLang1 || ' (XC)'"], check=True, timeout=60)
         watcher = MapWatcher(self.procs, self.display, self.work)
@@ -577,8 +591,10 @@ class WineTests(unittest.TestCase):
         self.assertRan(xc, 0, "XC")
         self.assertEqual(mapped, [], "XC mapped a window")
         self.assertEqual(xc.stdout() + xc.stderr(), "", "XC printed something")
-        titles = cloud.server.psql(cloud.name, "SELECT TitoloWebLang1 FROM t_corsi").split("\n")
-        self.assertTrue(all(t.endswith(" (XC)") for t in titles if t), "XC did not publish the new titles: %s" % titles)
+        titles = set(cloud.server.psql(cloud.name, "SELECT TitoloWebLang1 FROM t_corsi").split("\n")) - {""}
+        self.assertEqual(len(titles), len(titles_before), "courses in the cloud after XC")
+        self.assertEqual(titles & titles_before, set(), "XC left titles as they were before")
+        self.assertTrue(any(t.endswith(" (XC)") for t in titles), "XC did not publish the new titles")
         self.outcome(window_shown_after="%.1f s" % shown_in, run_s="%.1f" % run.seconds, xc_s="%.1f" % xc.seconds)
 
     def test_taskkill_stops_the_run_cleanly(self):
