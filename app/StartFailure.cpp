@@ -11,8 +11,14 @@ namespace tw {
 
 std::string CloudTarget(const WebDatabaseSettings& settings, const std::filesystem::path& programDir) {
     if (settings.Embedded()) {
+#ifdef TW_HAVE_SQLITE
         std::filesystem::path file(settings.databaseName);
         return "file " + (file.is_absolute() ? file : programDir / file).string();
+#else
+        // No embedded cloud file in this build: the cloud needs a server.
+        (void)programDir;
+        return "nessun server ([TarveloWeb] Server vuoto)";
+#endif
     }
     std::string text = "server " + TrimBlanks(settings.server) + ", database " + settings.databaseName;
     if (!settings.user.empty()) text += ", utente " + settings.user;

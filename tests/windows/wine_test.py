@@ -545,8 +545,12 @@ class WineTests(unittest.TestCase):
         self.windows_ini(folder, None, ["Nome=cloud.sqlite"])
         run = self.run_windows(folder)
         self.assertRan(run, 3, "no cloud server")
-        self.assertIn("Connessione al server mancante......Pubblicazione non possibile !", run.stdout())
-        self.assertIn("set [TarveloWeb] Server and Driver", run.stdout())
+        self.assertEqual(run.stdout().splitlines()[-3:],
+                         ["[ERROR] TarveloWEB: Connessione al server mancante......Pubblicazione non possibile !",
+                          "Database WEB: nessun server ([TarveloWeb] Server vuoto)",
+                          "This build has no embedded cloud database (a SQLite file): set [TarveloWeb] Server and "
+                          "Driver in TVDataServer.ini to reach the cloud database through ODBC (SQLSTATE 08001, "
+                          "native 0)"])
 
     def test_window_during_a_run_and_none_for_xc(self):
         """Started as the suite starts it (by a Windows program, without console or standard
