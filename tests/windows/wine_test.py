@@ -484,8 +484,10 @@ class WineTests(unittest.TestCase):
             self.reg("delete", SETTINGS_KEY, "/f")
 
     def test_xc_prints_nothing_and_publishes(self):
-        """XC, a scheduler's unattended run: exit 0, nothing on either stream, the cloud written."""
-        folder = self.school("xc")
+        """XC, a scheduler's unattended run: exit 0, nothing on either stream, the cloud written.
+        The program's folder has letters beyond ASCII in its name: the program finds its
+        settings there, hands the school's path to the driver and writes its files there."""
+        folder = self.school("xc Zoë àè €")
         cloud = self.cloud("xc")
         self.windows_ini(folder, cloud)
         run = self.run_windows(folder, "XC")
@@ -495,6 +497,9 @@ class WineTests(unittest.TestCase):
         rows = cloud_dump.row_counts(cloud.dump())
         self.assertGreater(rows.get("t_corsi", 0), 0, "XC published no course")
         self.assertEqual(cloud.mark(), "0", "the school's update mark after XC")
+        with open(os.path.join(folder, "TarveloWEB.log"), encoding="utf-8") as f:
+            self.assertIn("Database locale: ODBC Driver=SQLite3;Database=" + os.path.join(folder, "school.db"),
+                          f.read().splitlines())
         self.outcome(seconds="%.1f" % run.seconds, courses=rows.get("t_corsi"))
 
     def test_start_failures_as_linux(self):
@@ -549,8 +554,7 @@ class WineTests(unittest.TestCase):
                          ["[ERROR] TarveloWEB: Connessione al server mancante......Pubblicazione non possibile !",
                           "Database WEB: nessun server ([TarveloWeb] Server vuoto)",
                           "This build has no embedded cloud database (a SQLite file): set [TarveloWeb] Server and "
-                          "Driver in TVDataServer.ini to reach the cloud database through ODBC (SQLSTATE 08001, "
-                          "native 0)"])
+                          "Driver in TVDataServer.ini to reach the cloud database through ODBC"])
 
     def test_window_during_a_run_and_none_for_xc(self):
         """Started as the suite starts it (by a Windows program, without console or standard
