@@ -18,9 +18,10 @@ share the prefix's registry and the display).
   wine_test.py --state STATE --exe EXE --linux PROGRAM [unittest arguments]
   wine_test.py --list                   the cases, one per line
 
-Every process is bounded in time, dies with this script (PR_SET_PDEATHSIG) and is killed by its
-pid when a case ends; `wineserver -k` ends the prefix's own processes. A line "OUTCOME ..." says
-what a case measured.
+Every process of a case is bounded in time, dies with this script (PR_SET_PDEATHSIG) and is
+killed by its pid when the case ends; `wineserver -k` ends the prefix's own processes (its
+server stays 120 s at most after the last of them); the display lives at most an hour and is
+ended by its pid at the clean-up. A line "OUTCOME ..." says what a case measured.
 """
 
 import json
@@ -61,9 +62,11 @@ ENVIRONMENT_KEEP = ("PATH", "HOME", "TMPDIR", "USER", "LOGNAME")
 
 
 def wine_env(prefix, display=None):
-    """Wine's environment: the prefix, no debug output, no Mono or Gecko installers, UTF-8."""
+    """Wine's environment: the prefix, no debug output, no Mono or Gecko installers, no menu
+    entries written into the user's desktop, UTF-8."""
     env = {k: os.environ[k] for k in ENVIRONMENT_KEEP if k in os.environ}
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+               LC_ALL="C.UTF-8")
     if display:
         env["DISPLAY"] = display
     return env
@@ -120,8 +123,12 @@ def setup(state):
     how long Wine took."""
     folder = tempfile.mkdtemp(prefix="tw-wine.")
     prefix = os.path.join(folder, "prefix")
-    with open(os.path.join(folder, "xvfb.log"), "w") as log:
-        display, xvfb = start_display(log)
+    try:
+        with open(os.path.join(folder, "xvfb.log"), "w") as log:
+            display, xvfb = start_display(log)
+    except (OSError, RuntimeError):
+        shutil.rmtree(folder, ignore_errors=True)
+        raise
     with open(state, "w") as f:
         json.dump({"prefix": prefix, "display": display, "xvfb": xvfb}, f)
     env = wine_env(prefix, display)
