@@ -602,19 +602,20 @@ void frmMain::CourseLoop(int32_t idScuola, const std::string& idText) {
         int32_t idCorso = rsCorsi_["IdCorso"].toLong();
         int16_t lunghezza = NonNull(rsCorsi_["GiorniSessione"], "N").toInt();
         int32_t agenzia = IsTrue(rsCorsi_["ListinoInternet"]) ? catalogo.Prezzi().IdAgenziaWEB() : 0;
-        auto aggiunto = aggiunti.find(idCorso);
-        int32_t idCorsoWeb = aggiunto != aggiunti.end() ? aggiunto->second : web.CorsoEsiste(idText, idCorso);
         std::string titolo = Text(rsCorsi_["TitoloWebLang1"]);
-        if (aggiunto != aggiunti.end() || idCorsoWeb < 1) {
-            if (aggiunto != aggiunti.end()) aggiunti.erase(aggiunto);
-            else idCorsoWeb = web.InserisciCorso(idText, idCorso, codiceScuola_, posizione);
-            ui_.DoEvents();
-            Progress("Aggiunto il Corso :" + titolo);
+        bool aggiunto = true;
+        int32_t idCorsoWeb = 0;
+        if (auto riga = aggiunti.find(idCorso); riga != aggiunti.end()) {
+            idCorsoWeb = riga->second;  // written before the loop, the first time the course comes
+            aggiunti.erase(riga);
+        } else if (idCorsoWeb = web.CorsoEsiste(idText, idCorso); idCorsoWeb < 1) {
+            idCorsoWeb = web.InserisciCorso(idText, idCorso, codiceScuola_, posizione);
         } else {
+            aggiunto = false;
             web.AggiornaCorso(idText, idCorso, idCorsoWeb, posizione);
-            ui_.DoEvents();
-            Progress("Aggiornato il Corso :" + titolo);
         }
+        ui_.DoEvents();
+        Progress((aggiunto ? "Aggiunto il Corso :" : "Aggiornato il Corso :") + titolo);
         ++posizione;
         if (NonNull(rsCorsi_["TipoVenditaWEB"], "N").toDouble() == 1) {
             PublishByConsumption(idScuola, idText, idCorso, idCorsoWeb);

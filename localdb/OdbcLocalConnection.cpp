@@ -206,13 +206,9 @@ struct OdbcLocalConnection::Session {
         std::vector<FieldInfo> fields(static_cast<size_t>(columns));
         std::vector<SQLSMALLINT> sqlTypes(fields.size());
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
-            SQLCHAR name[512] = {0};
-            SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
-            SQLULEN size = 0;
-            Check(SQLDescribeCol(statement, c, name, sizeof name, &nameLength, &dataType, &size, &decimals, &nullable),
-                  SQL_HANDLE_STMT, statement, "Local query failed", secret);
+            const odbc::ColumnDescription column = odbc::DescribeColumn(statement, c, "Local query failed", secret);
             FieldInfo& f = fields[c - 1];
-            f.name = reinterpret_cast<const char*>(name);
+            f.name = column.name;
             std::string table = ColumnText(statement, c, SQL_DESC_BASE_TABLE_NAME);
             if (table.empty()) table = ColumnText(statement, c, SQL_DESC_TABLE_NAME);
             if (!table.empty()) {
@@ -221,8 +217,8 @@ struct OdbcLocalConnection::Session {
                 if (f.baseColumn.empty()) f.baseColumn = f.name;
                 f.declaredType = ColumnText(statement, c, SQL_DESC_TYPE_NAME);
             }
-            f.type = dialect->FieldType(f.declaredType, odbc::TypeOfSql(dataType));
-            sqlTypes[c - 1] = dataType;
+            f.type = dialect->FieldType(f.declaredType, odbc::TypeOfSql(column.sqlType));
+            sqlTypes[c - 1] = column.sqlType;
         }
         std::vector<Row> rows;
         odbc::ColumnReader reader(statement, secret, "Cannot read a local column");
@@ -325,14 +321,7 @@ public:
     explicit OdbcRowWriter(std::shared_ptr<Session> session) : s_(std::move(session)) {}
 
     void UpdateRow(const std::vector<FieldInfo>& fields, const Row& original, const Row& current) override {
-        std::map<std::string, std::vector<size_t>> changed;  // table -> changed field indexes
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (original[i] == current[i] && original[i].type() == current[i].type()) continue;
-            if (fields[i].baseTable.empty())
-                throw Error("Field '" + fields[i].name + "' cannot be updated: it is computed");
-            changed[fields[i].baseTable].push_back(i);
-        }
-        for (auto& [table, idx] : changed) {
+        for (auto& [table, idx] : ChangedFieldsByTable(fields, original, current)) {
             std::string sql = "UPDATE " + Q(table) + " SET ";
             std::vector<BoundValue> values;
             for (size_t k = 0; k < idx.size(); ++k) {

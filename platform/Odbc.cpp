@@ -76,6 +76,16 @@ Handle& Handle::operator=(Handle&& other) noexcept {
     return *this;
 }
 
+ColumnDescription DescribeColumn(SQLHANDLE statement, SQLUSMALLINT column, const std::string& context,
+                                 const std::string& secret) {
+    SQLCHAR name[512] = {0};
+    SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
+    SQLULEN size = 0;
+    Check(SQLDescribeCol(statement, column, name, sizeof name, &nameLength, &dataType, &size, &decimals, &nullable),
+          SQL_HANDLE_STMT, statement, context, secret);
+    return {reinterpret_cast<const char*>(name), dataType};
+}
+
 Variant::Type TypeOfSql(SQLSMALLINT sqlType) {
     switch (sqlType) {
         case SQL_BIT: return Variant::Type::Bool;

@@ -54,6 +54,14 @@ private:
 // The kind of value a column of this SQL type reads as.
 Variant::Type TypeOfSql(SQLSMALLINT sqlType);
 
+// The name and SQL type of a result column (1-based), from SQLDescribeCol.
+struct ColumnDescription {
+    std::string name;
+    SQLSMALLINT sqlType = 0;
+};
+ColumnDescription DescribeColumn(SQLHANDLE statement, SQLUSMALLINT column, const std::string& context,
+                                 const std::string& secret);
+
 // Reads the columns of the current row of a statement; a failure raises the statement's
 // diagnostics under `context`.
 class ColumnReader {

@@ -7,6 +7,17 @@
 
 namespace tw {
 
+std::map<std::string, std::vector<size_t>> ChangedFieldsByTable(const std::vector<FieldInfo>& fields,
+                                                                const Row& original, const Row& current) {
+    std::map<std::string, std::vector<size_t>> changed;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (original[i] == current[i] && original[i].type() == current[i].type()) continue;
+        if (fields[i].baseTable.empty()) throw Error("Field '" + fields[i].name + "' cannot be updated: it is computed");
+        changed[fields[i].baseTable].push_back(i);
+    }
+    return changed;
+}
+
 Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<Row> rows, std::shared_ptr<RowWriter> writer)
     : open_(true), schema_(MakeSchema(std::move(fields))), rows_(std::move(rows)), writer_(std::move(writer)) {
     deleted_.assign(rows_.size(), false);

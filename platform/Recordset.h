@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ public:
     virtual Row InsertRow(const std::vector<FieldInfo>& fields, const Row& values) = 0;
     virtual void DeleteRow(const std::vector<FieldInfo>& fields, const Row& original) = 0;
 };
+
+// The fields that differ between `original` and `current`, by the table they come from (their
+// indexes, in order); raises Error when a changed field is computed (it has no table).
+std::map<std::string, std::vector<size_t>> ChangedFieldsByTable(const std::vector<FieldInfo>& fields,
+                                                                const Row& original, const Row& current);
 
 class Recordset {
 public:

@@ -106,14 +106,7 @@ public:
     explicit SqliteRowWriter(sqlite3* db) : db_(db) {}
 
     void UpdateRow(const std::vector<FieldInfo>& fields, const Row& original, const Row& current) override {
-        std::map<std::string, std::vector<size_t>> changed;  // table -> changed field indexes
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (original[i] == current[i] && original[i].type() == current[i].type()) continue;
-            if (fields[i].baseTable.empty())
-                throw Error("Field '" + fields[i].name + "' cannot be updated: it is computed");
-            changed[fields[i].baseTable].push_back(i);
-        }
-        for (auto& [table, idx] : changed) {
+        for (auto& [table, idx] : ChangedFieldsByTable(fields, original, current)) {
             const TableKey& key = Key(table);
             std::string sql = "UPDATE " + QuoteName(table) + " SET ";
             for (size_t k = 0; k < idx.size(); ++k)

@@ -81,10 +81,7 @@ CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
 }
 
 Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& query) {
-    if (!inCycle_) {
-        backend_->ExecuteCommand(sql);
-        return query.empty() ? Recordset() : backend_->GetRecordset(query);
-    }
+    if (!inCycle_) return backend_->ExecuteNow(sql, query);
     CheckStop();
     sender_.Wait();
     Hold(sql);
@@ -112,24 +109,14 @@ Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& que
 }
 
 std::vector<bool> CloudWriter::ExecuteAll(const std::vector<std::string>& statements) {
-    std::vector<bool> taken;
-    if (!inCycle_) {
-        for (const std::string& sql : statements) {
-            try {
-                backend_->ExecuteCommand(sql);
-                taken.push_back(true);
-            } catch (const DbError&) {
-                taken.push_back(false);
-            }
-        }
-        return taken;
-    }
+    if (!inCycle_) throw Error("Statements are sent together only within a cycle");
     CheckStop();
     std::vector<Watched> watched;
     for (const std::string& sql : statements) {
         Hold(sql);
         watched.push_back(WatchLast());
     }
+    std::vector<bool> taken;
     for (bool refused : FlushWatching(std::move(watched))) taken.push_back(!refused);
     return taken;
 }

@@ -115,7 +115,7 @@ public:
 
     // Sends what is held and then `statements`, in as few round trips as the units allow,
     // and tells for each statement whether the cloud took it (a refused one is reported as
-    // any refused row). Outside a cycle each statement goes on its own.
+    // any refused row). Only within a cycle.
     std::vector<bool> ExecuteAll(const std::vector<std::string>& statements);
 
     // A row the program itself cannot publish (a value missing that the cloud needs).

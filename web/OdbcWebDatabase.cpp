@@ -24,7 +24,9 @@ constexpr int kWatchdogGraceSeconds = 5;
 constexpr const char* kUnitSavepoint = "tw_unit";
 
 using odbc::Check;
+using odbc::ColumnDescription;
 using odbc::ColumnReader;
+using odbc::DescribeColumn;
 using odbc::Handle;
 using odbc::TypeOfSql;
 
@@ -46,15 +48,11 @@ Recordset ReadRows(SQLHANDLE statement, const std::string& secret) {
     std::vector<FieldInfo> fields(static_cast<size_t>(columns));
     std::vector<SQLSMALLINT> sqlTypes(static_cast<size_t>(columns));
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
-        SQLCHAR name[512];
-        SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
-        SQLULEN size = 0;
-        Check(SQLDescribeCol(statement, c, name, sizeof name, &nameLength, &dataType, &size, &decimals, &nullable),
-              SQL_HANDLE_STMT, statement, "Cloud query failed", secret);
+        const ColumnDescription column = DescribeColumn(statement, c, "Cloud query failed", secret);
         FieldInfo& field = fields[c - 1];
-        field.name = reinterpret_cast<const char*>(name);
-        field.type = TypeOfSql(dataType);
-        sqlTypes[c - 1] = dataType;
+        field.name = column.name;
+        field.type = TypeOfSql(column.sqlType);
+        sqlTypes[c - 1] = column.sqlType;
     }
 
     std::vector<Row> rows;
