@@ -34,32 +34,14 @@ bool AccessDialect::DriverIsMine(const std::string& driver) const {
 }
 
 BoundValue AccessDialect::Bind(const Variant& value, std::string_view) const {
+    if (std::optional<BoundValue> plain = BindPlainValue(value)) return *plain;
     BoundValue b;
-    switch (value.type()) {
-        case Variant::Type::Empty:
-        case Variant::Type::Null: break;
-        case Variant::Type::Bool:
-            b.kind = BoundValue::Kind::Bit;
-            b.integer = value.toBool() ? 1 : 0;
-            break;
-        case Variant::Type::Int16:
-        case Variant::Type::Int32:
-        case Variant::Type::Int64:
-            b.kind = BoundValue::Kind::Integer;
-            b.integer = value.toInt64();
-            break;
-        case Variant::Type::Double:
-            b.kind = BoundValue::Kind::Double;
-            b.number = value.toDouble();
-            break;
-        case Variant::Type::Date:
-            b.kind = BoundValue::Kind::Timestamp;
-            b.number = value.toDouble();
-            break;
-        case Variant::Type::Text:
-            b.kind = BoundValue::Kind::Text;
-            b.text = value.text();
-            break;
+    if (value.type() == Variant::Type::Bool) {
+        b.kind = BoundValue::Kind::Bit;
+        b.integer = value.toBool() ? 1 : 0;
+    } else {  // a date
+        b.kind = BoundValue::Kind::Timestamp;
+        b.number = value.toDouble();
     }
     return b;
 }

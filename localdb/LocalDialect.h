@@ -67,6 +67,10 @@ public:
     virtual bool IsLockConflict(const DbError& error) const = 0;
 };
 
+// A null, a number or a text bound as every dialect binds it; none for a flag or a date, which
+// each dialect writes its own way.
+std::optional<BoundValue> BindPlainValue(const Variant& value);
+
 // The dialect of the engine with this DBMS name (without regard to case); null for any other.
 std::unique_ptr<LocalDialect> DialectForDbms(const std::string& dbmsName);
 // The dialect whose driver the name recognisably is (e.g. "SQLite3"); null when none is.

@@ -33,32 +33,14 @@ Variant::Type OdbcSqliteDialect::FieldType(std::string_view declared, Variant::T
 }
 
 BoundValue OdbcSqliteDialect::Bind(const Variant& value, std::string_view declared) const {
+    if (std::optional<BoundValue> plain = BindPlainValue(value)) return *plain;
     BoundValue b;
-    switch (value.type()) {
-        case Variant::Type::Empty:
-        case Variant::Type::Null: break;
-        case Variant::Type::Bool:  // flags are stored as -1/0
-            b.kind = BoundValue::Kind::Integer;
-            b.integer = value.toBool() ? -1 : 0;
-            break;
-        case Variant::Type::Int16:
-        case Variant::Type::Int32:
-        case Variant::Type::Int64:
-            b.kind = BoundValue::Kind::Integer;
-            b.integer = value.toInt64();
-            break;
-        case Variant::Type::Double:
-            b.kind = BoundValue::Kind::Double;
-            b.number = value.toDouble();
-            break;
-        case Variant::Type::Date:
-            b.kind = BoundValue::Kind::Text;
-            b.text = StoredDateText(value.toDouble(), StoredKindOf(declared));
-            break;
-        case Variant::Type::Text:
-            b.kind = BoundValue::Kind::Text;
-            b.text = value.text();
-            break;
+    if (value.type() == Variant::Type::Bool) {  // flags are stored as -1/0
+        b.kind = BoundValue::Kind::Integer;
+        b.integer = value.toBool() ? -1 : 0;
+    } else {  // a date, as the file stores it
+        b.kind = BoundValue::Kind::Text;
+        b.text = StoredDateText(value.toDouble(), StoredKindOf(declared));
     }
     return b;
 }
