@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Every row of every table of a cloud database, for comparing a database before and after
-a run: the embedded SQLite file, or a PostgreSQL database read with psql.
+a run: the embedded SQLite file, a PostgreSQL database read with psql, or a database of the
+T-SQL server (schema dbo) read with pyodbc through FreeTDS.
 
 Two forms:
   exact       every column, rows sorted: "the cloud is exactly as it was";
@@ -14,14 +15,16 @@ Two forms:
               A reference to a row that does not exist reads "missing <id>". The other IDCorso
               columns (t_ListinoCorsiPacchetto, t_LivelliNascosti, t_CorsiServizi) hold the
               school's own course numbers and stay as they are.
-Values are compared as the engine prints them (psql COPY text, or Python's text of the SQLite
-value); NULL stays distinct from an empty text.
+Values are compared as the engine prints them (psql COPY text, Python's text of the SQLite
+value, or the T-SQL value written as _tsql_text says); NULL stays distinct from an empty text.
 
   cloud_dump.py --sqlite FILE [--normalise] [--table T ...]
   cloud_dump.py --pg HOST:PORT:USER:DATABASE [--normalise]     (password from PGPASSWORD)
+  cloud_dump.py --tsql DATABASE [--normalise]     (connection string from TW_TSQL_ODBC)
 """
 
 import argparse
+import datetime
 import os
 import sqlite3
 from contextlib import closing
@@ -146,6 +149,38 @@ def dump_pg(server, database, schema="public"):
     return tables
 
 
+def _tsql_text(value):
+    """A T-SQL value as text, one way every time: FLOAT in its shortest exact form, without ".0"
+    when whole (as PostgreSQL prints float8); DATE as YYYY-MM-DD; TIME as HH:MM:SS."""
+    if value is None:
+        return None
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    if isinstance(value, float):
+        if value.is_integer() and abs(value) < 1e15:
+            return str(int(value))
+        return repr(value)
+    if isinstance(value, (datetime.date, datetime.time)):  # datetime.datetime is a date too
+        return value.isoformat(sep=" ") if isinstance(value, datetime.datetime) else value.isoformat()
+    if isinstance(value, bytes):
+        return "x'" + value.hex() + "'"
+    return str(value)
+
+
+def dump_tsql(odbc, database):
+    """{table: Table} of the base tables of schema dbo of a database of the T-SQL server;
+    `odbc` is a connection string (its Database= is replaced by `database`)."""
+    import tsql_server
+    tables = {}
+    with closing(tsql_server.connect(odbc, database)) as db:
+        cursor = db.cursor()
+        for name, columns in tsql_server.tables(db):
+            cursor.execute("SELECT %s FROM dbo.[%s]" % (", ".join("[%s]" % c for c in columns), name))
+            rows = [tuple(_tsql_text(v) for v in row) for row in cursor.fetchall()]
+            tables[name.lower()] = Table(name.lower(), [c.lower() for c in columns], rows)
+    return tables
+
+
 def exact(tables, leave_out=()):
     """{table: sorted rows} with every column but those named in leave_out as 'table.column'."""
     out = {}
@@ -229,11 +264,17 @@ def main(argv):
     where = parser.add_mutually_exclusive_group(required=True)
     where.add_argument("--sqlite", metavar="FILE")
     where.add_argument("--pg", metavar="HOST:PORT:USER:DATABASE")
+    where.add_argument("--tsql", metavar="DATABASE", help="a database of the server of TW_TSQL_ODBC")
     parser.add_argument("--normalise", action="store_true")
     parser.add_argument("--table", action="append", help="only these tables (lower case)")
     args = parser.parse_args(argv)
     if args.sqlite:
         tables = dump_sqlite(args.sqlite)
+    elif args.tsql:
+        odbc = os.environ.get("TW_TSQL_ODBC")
+        if not odbc:
+            parser.error("--tsql needs the connection string in TW_TSQL_ODBC")
+        tables = dump_tsql(odbc, args.tsql)
     else:
         host, port, user, database = args.pg.split(":", 3)
         tables = dump_pg(PgServer(host, port, user, os.environ.get("PGPASSWORD", "")), database)
