@@ -13,7 +13,9 @@ both shared by the cases (Wine's first start takes 10 to 30 s): ctest makes them
 and takes them away with --cleanup (ctest fixture "wine"); the cases run one at a time (they
 share the prefix's registry and the display).
 
-  wine_test.py --setup STATE            make the display and the prefix; STATE records them
+  wine_test.py --setup STATE            make the display and the prefix; STATE records them (a
+                                        failed boot is told, Wine's messages kept, and tried once
+                                        more in a new prefix: prefix_test.py)
   wine_test.py --cleanup STATE          end the prefix's wineserver and the display, remove them
   wine_test.py --state STATE --exe EXE --linux PROGRAM [unittest arguments]
   wine_test.py --list                   the cases, one per line
@@ -54,8 +56,9 @@ DEMO = (12, 4, 120)
 SMALL = (4, 3, 21)
 # Seconds a run may take under Wine before the case gives up on it (and kills it).
 RUN_LIMIT = 180
-# Seconds Wine may take to make a new prefix; seconds the cases' display lives at most.
-BOOT_LIMIT = 240
+# Seconds Wine may take to make a new prefix (at each of the two attempts); seconds the cases'
+# display lives at most.
+BOOT_LIMIT = 150
 DISPLAY_LIMIT = 3600
 SETTINGS_KEY = r"HKCU\Software\VB and VBA Program Settings\Tarvelo\Configurazione"
 ENVIRONMENT_KEEP = ("PATH", "HOME", "TMPDIR", "USER", "LOGNAME")
@@ -72,22 +75,74 @@ def wine_env(prefix, display=None):
     return env
 
 
-def bounded(cmd, env, limit, **kw):
-    """A command that must end within `limit` seconds; killed by its pid otherwise. Its output
-    goes through files, not pipes: Wine's own daemons (wineserver, services.exe), started by
-    the first command of a prefix, keep the descriptors they inherited open."""
+def run_bounded(cmd, env, limit, **kw):
+    """(status, stdout, stderr) of a command given `limit` seconds; status None when it did
+    not end in time (it is then killed by its pid). Its output goes through files, not pipes:
+    Wine's own daemons (wineserver, services.exe), started by the first command of a prefix,
+    keep the descriptors they inherited open."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         proc = subprocess.Popen(cmd, env=env, preexec_fn=fault_test.die_with_parent, stdout=out, stderr=err,
                                 stdin=subprocess.DEVNULL, **kw)
         try:
-            proc.wait(limit)
+            status = proc.wait(limit)
         except subprocess.TimeoutExpired:
             os.kill(proc.pid, signal.SIGKILL)
             proc.wait(10)
-            raise RuntimeError("%s did not end within %d s" % (" ".join(cmd[:3]), limit))
+            status = None
         out.seek(0)
         err.seek(0)
-        return proc.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+        return status, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+
+
+def bounded(cmd, env, limit, **kw):
+    """A command that must end within `limit` seconds: (status, stdout, stderr)."""
+    status, out, err = run_bounded(cmd, env, limit, **kw)
+    if status is None:
+        raise RuntimeError("%s did not end within %d s" % (" ".join(cmd[:3]), limit))
+    return status, out, err
+
+
+# Wine's messages while it makes a prefix: its errors, so that a failed boot says why ("-all"
+# first: Debian's wrapper then keeps its hint about the 32-bit Wine, which is not used, away).
+BOOT_DEBUG = "-all,err+all"
+
+
+def said(out, err, width=2000):
+    """What a command printed, in short, for a message that says why it failed."""
+    text = "\n".join(part.strip()[-width:] for part in (out, err) if part.strip())
+    return "Wine said: " + text if text else "nothing printed"
+
+
+def make_prefix(prefix, display=None, limit=BOOT_LIMIT, tell=print):
+    """Makes a new prefix with wineboot --init, its server left to wait 120 s after its last
+    process. A failed boot is told and tried once more from nothing (its server ended, the
+    half-made prefix removed): on a fresh machine the first boot has failed once, exit 1 after
+    2 s, and the next one passed. Returns (seconds of the boot that passed, the failures before
+    it); raises with each attempt's exit status and Wine's messages."""
+    env = dict(wine_env(prefix, display), WINEDEBUG=BOOT_DEBUG)
+    failures = []
+    for attempt in ("first", "second"):
+        started = time.monotonic()
+        # The prefix's server stays up between the cases, and goes 120 s after the last of them.
+        server_status, server_out, server_err = run_bounded(["wineserver", "-p120"], env, 30)
+        status, out, err = run_bounded(["wineboot", "--init"], env, limit)
+        seconds = time.monotonic() - started
+        if status == 0:
+            return seconds, failures
+        failure = "%s wineboot --init: %s after %.1f s, %s" % (
+            attempt, "exit %d" % status if status is not None else "killed at its limit", seconds, said(out, err))
+        if server_status != 0:
+            failure += " (wineserver -p120 before it: %s, %s)" % (
+                "exit %s" % server_status if server_status is not None else "not ended", said(server_out, server_err))
+        failures.append(failure)
+        run_bounded(["wineserver", "-k"], env, 60)
+        if os.path.isdir(prefix) and not os.path.islink(prefix):
+            shutil.rmtree(prefix, ignore_errors=True)
+        elif os.path.lexists(prefix):
+            os.unlink(prefix)
+        if attempt == "first":
+            tell("%s; trying once more in a new prefix" % failure)
+    raise RuntimeError("Wine could not make its prefix %s:\n%s" % (prefix, "\n".join(failures)))
 
 
 def read_state(state):
@@ -131,15 +186,9 @@ def setup(state):
         raise
     with open(state, "w") as f:
         json.dump({"prefix": prefix, "display": display, "xvfb": xvfb}, f)
-    env = wine_env(prefix, display)
-    started = time.monotonic()
-    # The prefix's server stays up between the cases, and goes 120 s after the last of them.
-    bounded(["wineserver", "-p120"], env, 30)
-    code, out, err = bounded(["wineboot", "--init"], env, BOOT_LIMIT)
-    if code != 0:
-        raise RuntimeError("wineboot --init failed (%d): %s %s" % (code, out, err))
-    print("OUTCOME wine prefix: made by wineboot in %.1f s (%s, display %s)" %
-          (time.monotonic() - started, prefix, display))
+    seconds, failures = make_prefix(prefix, display)
+    print("OUTCOME wine prefix: made by wineboot in %.1f s%s (%s, display %s)" %
+          (seconds, " at the second attempt" if failures else "", prefix, display))
     return 0
 
 
