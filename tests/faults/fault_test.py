@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """End-to-end fault tests of tarveloweb: the program publishes a small demo school into the
-embedded cloud file or into PostgreSQL through a loopback forwarder (tests/tools), and a fault
-is injected mid-run: the link cut for good, a short break, a server restart, a silent link,
-SIGTERM and SIGINT, the same school published twice at once, a write-locked local database,
-a text longer than its cloud column, a row the cloud refuses.
+embedded cloud file, or into PostgreSQL or the T-SQL server (Babelfish through FreeTDS) through
+a loopback forwarder (tests/tools), and a fault is injected mid-run: the link cut for good, a
+short break, a server restart, a silent link, SIGTERM and SIGINT, the same school published
+twice at once, two schools at once, a write-locked local database, a text longer than its
+cloud column, texts with emoji at their column's width, a row the cloud refuses. Beside the
+faults, the demo school published into a server must give the rows it gives in the embedded
+file (same_rows_as_embedded).
 
-Every case works in a folder and a cloud database of its own (PostgreSQL: a database per case
-on the server of TW_PG_ODBC, which scripts/test starts; the server restart case starts a
-server of its own so that the restart disturbs nobody). The flow of a case:
+Every case works in a folder and a cloud database of its own (a database per case on the
+server of TW_PG_ODBC or TW_TSQL_ODBC, which scripts/test starts; the server restart case starts
+a server of its own so that the restart disturbs nobody). The flow of a case:
   1. the demo school (one identity, so a run is one cycle) is published cleanly: the shop's
      previous catalogue; the round trips of that run set the moment of the fault;
   2. the local data change (course titles, agency names) so that a run that does nothing
@@ -47,6 +50,7 @@ TOOLS = os.path.join(SOURCE, "tests", "tools")
 sys.path.insert(0, TOOLS)
 import cloud_dump  # noqa: E402
 import tcp_forwarder  # noqa: E402
+import tsql_server  # noqa: E402
 
 PROGRAM = None  # --program
 
@@ -301,9 +305,9 @@ class EmbeddedCloud:
         with closing(sqlite3.connect(self.path, timeout=30)) as db, db:
             db.executescript(sql)
 
-    def mark(self):
+    def mark(self, code="DEMO"):
         with closing(sqlite3.connect(self.path, timeout=30)) as db, db:  # read-write: a hot journal is rolled back
-            row = db.execute("SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = 'DEMO'").fetchone()
+            row = db.execute("SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = ?", (code,)).fetchone()
         return None if row is None else str(row[0])
 
     def drop(self):
@@ -351,14 +355,104 @@ class PgCloud:
     def execute(self, sql):
         self.server.psql(self.name, sql)
 
-    def mark(self):
-        return self.server.psql(self.name, "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = 'DEMO'").strip()
+    def mark(self, code="DEMO"):
+        return self.server.psql(self.name, "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = '%s'" % code).strip()
 
     def drop(self):
         try:
             self.server.psql(self.server.admin_db, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.name)
         except (RuntimeError, subprocess.TimeoutExpired):
             pass  # the server is gone: nothing left to clean
+
+
+class TsqlServer:
+    """The T-SQL server of a connection string; data_dir: a server of the case's own."""
+
+    def __init__(self, odbc, data_dir=None):
+        p = parse_odbc(odbc)
+        self.odbc = odbc
+        self.port = int(p["PORT"])
+        self.user, self.password = p["UID"], p["PWD"]
+        self.driver = p.get("DRIVER", "FreeTDS")
+        self.options = ";".join("%s=%s" % (k, v) for k, v in (("TDS_Version", p.get("TDS_VERSION", "7.4")),
+                                                                ("ClientCharset", p.get("CLIENTCHARSET", "UTF-8"))))
+        self.data_dir = data_dir
+
+    def restart(self):
+        """Stopped and started again on its port (the forwarder in front of it stays)."""
+        server = babelfish_server()
+        subprocess.run([server, "stop", self.data_dir], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=90)
+        subprocess.run([server, "start", self.data_dir, str(self.port)], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=90)
+
+
+def babelfish_server():
+    """The start script that scripts/tsql-test-server uses."""
+    return os.environ.get("TW_BABELFISH") or os.path.normpath(
+        os.path.join(SOURCE, "..", "shared", "babelfish", "babelfish-server"))
+
+
+class TsqlCloud:
+    engine = "tsql"
+    SCHEMA = os.path.join(SOURCE, "schema", "cloud.sqlserver.sql")
+
+    def __init__(self, server, name):
+        self.server, self.name = server, name
+
+    @classmethod
+    def create(cls, server, name):
+        tsql_server.create_database(server.odbc, name, [read(cls.SCHEMA), read(
+            os.path.join(SOURCE, "schema", "demo_cloud.sql"))])
+        return cls(server, name)
+
+    def copy(self, name):
+        # No template databases here: the schema made anew, the rows copied with their ids.
+        tsql_server.copy_database(self.server.odbc, self.name, name, read(self.SCHEMA))
+        return TsqlCloud(self.server, name)
+
+    def ini(self, port):
+        return ["Nome=" + self.name, "Server=127.0.0.1", "Driver=" + self.server.driver,
+                "Utente=" + self.server.user, "Opzioni=Port=%d;%s" % (port, self.server.options)]
+
+    def target(self):
+        return self.server.port
+
+    def dump(self):
+        return cloud_dump.dump_tsql(self.server.odbc, self.name)
+
+    def execute(self, sql):
+        tsql_server.run_script(self.server.odbc, self.name, sql)
+
+    def mark(self, code="DEMO"):
+        rows = tsql_server.execute(self.server.odbc, self.name,
+                                   "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = ?", code)
+        return None if not rows else str(rows[0][0])
+
+    def drop(self):
+        try:
+            tsql_server.drop_database(self.server.odbc, self.name)
+        except Exception:  # noqa: BLE001 - the server is gone: nothing left to clean
+            pass
+
+
+def utf16_units(text):
+    return sum(2 if ord(c) > 0xFFFF else 1 for c in text)
+
+
+def kept_text(engine, text, width):
+    """What a column of `width` keeps of a text: its characters on PostgreSQL; its UTF-16 units on
+    the T-SQL server (NVARCHAR), never half a character; all of it in the embedded file."""
+    if engine == "postgres":
+        return text[:width]
+    if engine == "tsql":
+        kept = ""
+        for c in text:
+            if utf16_units(kept + c) > width:
+                break
+            kept += c
+        return kept
+    return text
 
 
 def read(path):
@@ -407,25 +501,29 @@ class FaultTests(unittest.TestCase):
         for cloud in self.clouds:
             cloud.drop()
         if self.private_dir is not None:
-            subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "stop", self.private_dir],
+            subprocess.run([self.private_script, "stop", self.private_dir],
                            timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if os.environ.get("TW_FAULT_KEEP"):
             print("work folder kept: " + self.work)
         else:
             shutil.rmtree(self.work, ignore_errors=True)
 
-    def server(self, own=False):
+    def server(self, engine, own=False):
+        """The engine's server: the suite's (TW_PG_ODBC, TW_TSQL_ODBC) or one of the case's own."""
+        script, variable, kind = {"postgres": ("pg-test-server", "TW_PG_ODBC", PgServer),
+                                  "tsql": ("tsql-test-server", "TW_TSQL_ODBC", TsqlServer)}[engine]
         if own:
-            self.private_dir = os.path.join(self.work, "pg")
-            odbc = subprocess.run([os.path.join(SOURCE, "scripts", "pg-test-server"), "start", self.private_dir],
+            self.private_dir = os.path.join(self.work, engine)
+            self.private_script = os.path.join(SOURCE, "scripts", script)
+            odbc = subprocess.run([self.private_script, "start", self.private_dir],
                                   capture_output=True, text=True, timeout=120)
             if odbc.returncode != 0:
-                raise RuntimeError("could not start a PostgreSQL server: " + odbc.stderr)
-            return PgServer(odbc.stdout.strip(), self.private_dir)
-        odbc = os.environ.get("TW_PG_ODBC")
+                raise RuntimeError("could not start a %s server: %s" % (engine, odbc.stderr))
+            return kind(odbc.stdout.strip(), self.private_dir)
+        odbc = os.environ.get(variable)
         if not odbc:
-            raise RuntimeError("TW_PG_ODBC is not set: run the tests with scripts/test, which starts a PostgreSQL server")
-        return PgServer(odbc)
+            raise RuntimeError("%s is not set: run the tests with scripts/test, which starts the servers" % variable)
+        return kind(odbc)
 
     # -- the school and its cloud -------------------------------------------------------------
     def make_folder(self, name, school_from=None):
@@ -462,7 +560,7 @@ class FaultTests(unittest.TestCase):
         env = dict(os.environ)
         env["TARVELOWEB_UI"] = "console"
         env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
-        if cloud.engine == "postgres":
+        if cloud.engine != "embedded":
             env["TARVELOWEB_PASSWORD"] = cloud.server.password
         return env
 
@@ -470,19 +568,20 @@ class FaultTests(unittest.TestCase):
         if engine == "embedded":
             cloud = EmbeddedCloud.create(os.path.join(self.work, name + ".sqlite"))
         else:
-            cloud = PgCloud.create(server, "twf_%s_%d" % (name, os.getpid()))
+            kind = {"postgres": PgCloud, "tsql": TsqlCloud}[engine]
+            cloud = kind.create(server, "twf_%s_%d" % (name, os.getpid()))
         self.clouds.append(cloud)
         return cloud
 
     def copy_cloud(self, cloud, name):
-        copy = cloud.copy("twf_%s_%d" % (name, os.getpid()) if cloud.engine == "postgres" else name)
+        copy = cloud.copy(name if cloud.engine == "embedded" else "twf_%s_%d" % (name, os.getpid()))
         self.clouds.append(copy)
         return copy
 
     def start_run(self, folder, cloud, delay_ms=0, name="run"):
-        """Starts the program on `cloud` (PostgreSQL: through a forwarder of its own)."""
+        """Starts the program on `cloud` (a server: through a forwarder of its own)."""
         forwarder = None
-        if cloud.engine == "postgres":
+        if cloud.engine != "embedded":
             forwarder = Forwarder(self.procs, os.path.join(self.work, "fwd-%s-%d" % (name, len(self.procs.started))),
                                   cloud.target(), delay_ms)
             self.write_ini(folder, cloud, forwarder.port)
@@ -502,7 +601,7 @@ class FaultTests(unittest.TestCase):
 
     def prepare(self, engine, own_server=False, reference_runs=1, reference_sql=""):
         """Steps 1 to 3 of the module's flow; leaves the case's folder, cloud, before and reference."""
-        server = self.server(own_server) if engine == "postgres" else None
+        server = self.server(engine, own_server) if engine != "embedded" else None
         self.engine = engine
         self.folder = self.make_folder("school")
         self.make_school(self.folder)
@@ -642,7 +741,7 @@ class FaultTests(unittest.TestCase):
     def stop_signal(self, engine, sig):
         self.prepare(engine)
         run = forwarder = None
-        if engine == "postgres":
+        if engine != "embedded":
             run, forwarder = self.start_run(self.folder, self.cloud, DELAY_MS)
         if forwarder:
             self.assertTrue(forwarder.wait_round_trips(self.mid_run(), run), "harness: the run ended before the signal")
@@ -661,7 +760,7 @@ class FaultTests(unittest.TestCase):
                 self.assertTrue(run.running(), "harness: the run ended before the signal")
                 os.kill(run.proc.pid, sig)
                 status = run.wait()
-        if engine == "postgres":
+        if engine != "embedded":
             status = run.wait()
             forwarder.stop()
         self.assert_stopped(run, status, (5,))
@@ -722,9 +821,13 @@ class FaultTests(unittest.TestCase):
         self.assert_stopped(run, status, (5,))
 
     def text_too_long(self, engine):
-        # The reference publishes the name as the cloud must keep it: cut to the column's
-        # width in characters on PostgreSQL; whole on the embedded file, whose columns have no width.
-        kept = LONG_NAME[:CLOUD_WIDTH] if engine == "postgres" else LONG_NAME
+        # The reference publishes the name as the cloud must keep it: cut to the column's width
+        # in characters on PostgreSQL, in UTF-16 units on the T-SQL server (the emoji at
+        # character 255 would be split there: 254 characters stay); whole on the embedded file,
+        # whose columns have no width.
+        kept = kept_text(engine, LONG_NAME, CLOUD_WIDTH)
+        if engine == "tsql":
+            self.assertEqual(len(kept), CLOUD_WIDTH - 1, "harness: the cut must fall inside the emoji")
         self.prepare(engine, reference_sql="UPDATE t_Agenzie SET Descrizione = '%s' WHERE IDAgenzia = %d;" % (
             kept.replace("'", "''"), LONG_AGENCY))
         self.local(self.folder, "UPDATE t_Agenzie SET Descrizione = '%s' WHERE IDAgenzia = %d;" % (
@@ -733,7 +836,7 @@ class FaultTests(unittest.TestCase):
         status = run.wait()
         if forwarder:
             forwarder.stop()
-        if engine == "postgres":
+        if engine != "embedded":
             self.assert_published(run, status, expected_status=1)
             self.assertRegex(self.site_update_err(), re.compile("t_Agenzie", re.I),
                              "SiteUpdateErr.txt does not name the table whose text was cut")
@@ -755,6 +858,12 @@ class FaultTests(unittest.TestCase):
         if engine == "postgres":
             self.cloud.execute("ALTER TABLE t_RigheCorso ADD CONSTRAINT fault_refused_row "
                                "CHECK (NOT (IDCorso = %s AND Data = '%s')) NOT VALID" % (course, date))
+        elif engine == "tsql":
+            # This server takes no WITH NOCHECK: the day is taken out of the previous publication
+            # first. The run writes the course's days again, so the end it must reach is the same.
+            self.cloud.execute("DELETE FROM t_RigheCorso WHERE IDCorso = %s AND Data = '%s';"
+                               "ALTER TABLE t_RigheCorso ADD CONSTRAINT fault_refused_row "
+                               "CHECK (NOT (IDCorso = %s AND Data = '%s'))" % (course, date, course, date))
         else:
             self.cloud.execute("CREATE TRIGGER fault_refused_row BEFORE INSERT ON t_RigheCorso "
                                "WHEN NEW.IDCorso = %s AND NEW.Data = '%s' "
@@ -779,17 +888,19 @@ class FaultTests(unittest.TestCase):
 
 
 # One test per case and engine, as ctest registers them.
+SERVERS = ("postgres", "tsql")
+ALL = ("embedded",) + SERVERS
 CASES = {
-    "link_cut": ("postgres",),
-    "short_break": ("postgres",),
-    "server_restart": ("postgres",),
-    "silent_link": ("postgres",),
-    "sigterm": ("embedded", "postgres"),
-    "sigint": ("embedded", "postgres"),
-    "same_school_twice": ("embedded", "postgres"),
-    "local_write_lock": ("embedded", "postgres"),
-    "text_too_long": ("embedded", "postgres"),
-    "refused_row": ("embedded", "postgres"),
+    "link_cut": SERVERS,
+    "short_break": SERVERS,
+    "server_restart": SERVERS,
+    "silent_link": SERVERS,
+    "sigterm": ALL,
+    "sigint": ALL,
+    "same_school_twice": ALL,
+    "local_write_lock": ALL,
+    "text_too_long": ALL,
+    "refused_row": ALL,
 }
 
 
