@@ -45,6 +45,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "faults"))
 import cloud_dump  # noqa: E402
 import fault_test  # noqa: E402  (the PostgreSQL cloud of a case, process handling)
+import tsql_server  # noqa: E402
 
 EXE = None    # --exe
 LINUX = None  # --linux
@@ -242,6 +243,54 @@ def local_rows(path):
     return cloud_dump.exact(cloud_dump.dump_sqlite(path))
 
 
+class TsqlServer:
+    """The T-SQL server of the tests (TW_TSQL_ODBC: Babelfish reached through FreeTDS)."""
+
+    def __init__(self, odbc):
+        pairs = tsql_server.parse(odbc)
+        self.odbc = odbc
+        self.host, self.port, self.user, self.password = pairs["SERVER"], int(pairs["PORT"]), pairs["UID"], pairs["PWD"]
+        self.driver = pairs.get("DRIVER", "FreeTDS")
+        # What else the string sets (TDS version, client character set) goes to the program too.
+        self.options = [part.strip() for part in odbc.split(";") if "=" in part and part.split("=", 1)[0].strip().upper()
+                        not in ("DRIVER", "SERVER", "PORT", "UID", "PWD", "DATABASE")]
+
+
+class TsqlCloud:
+    """A database of the T-SQL server with the cloud schema and the demo school's cloud rows."""
+    engine = "tsql"
+
+    def __init__(self, server, name):
+        self.server, self.name = server, name
+
+    @classmethod
+    def create(cls, server, name):
+        tsql_server.create_database(server.odbc, name, [fault_test.read(os.path.join(SOURCE, "schema", script))
+                                                        for script in ("cloud.sqlserver.sql", "demo_cloud.sql")])
+        return cls(server, name)
+
+    def ini(self, port):
+        return ["Nome=" + self.name, "Server=" + self.server.host, "Driver=" + self.server.driver,
+                "Utente=" + self.server.user, "Opzioni=" + ";".join(["Port=%d" % port] + self.server.options)]
+
+    def target(self):
+        return self.server.port
+
+    def dump(self):
+        return cloud_dump.dump_tsql(self.server.odbc, self.name)
+
+    def mark(self):
+        rows = tsql_server.execute(self.server.odbc, self.name,
+                                   "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = 'DEMO'")
+        return None if not rows else str(rows[0][0])
+
+    def drop(self):
+        try:
+            tsql_server.drop_database(self.server.odbc, self.name)
+        except Exception as e:  # noqa: BLE001  (the case's outcome stands; the database is left behind)
+            print("the T-SQL database %s was not dropped: %s" % (self.name, e))
+
+
 class Program:
     """One run of a program (the .exe under Wine, or the Linux one), its output read as it comes."""
 
@@ -418,6 +467,14 @@ class WineTests(unittest.TestCase):
         self.clouds.append(cloud)
         return cloud
 
+    def tsql_cloud(self, name):
+        odbc = os.environ.get("TW_TSQL_ODBC")
+        if not odbc:
+            raise RuntimeError("TW_TSQL_ODBC is not set: run the tests with scripts/test, which starts a T-SQL server")
+        cloud = TsqlCloud.create(TsqlServer(odbc), "tww_%s_%d" % (name, os.getpid()))
+        self.clouds.append(cloud)
+        return cloud
+
     def write_ini(self, folder, local, cloud_lines, extra=()):
         lines = ["[DataBase]", "Nome=" + local, "", "[TarveloWeb]"] + list(cloud_lines) + list(extra)
         with open(os.path.join(folder, "TVDataServer.ini"), "w", encoding="utf-8") as f:
@@ -426,34 +483,34 @@ class WineTests(unittest.TestCase):
     def windows_ini(self, folder, cloud, extra=()):
         """The Windows program's settings: the local school through the SQLite3 ODBC driver."""
         local = "Driver=SQLite3;Database=" + os.path.join(folder, "school.db")
-        self.write_ini(folder, local, cloud.ini(self.server.port) if cloud else [], extra)
+        self.write_ini(folder, local, cloud.ini(cloud.target()) if cloud else [], extra)
 
     def linux_ini(self, folder, cloud, extra=()):
-        self.write_ini(folder, "school.db", cloud.ini(self.server.port) if cloud else [], extra)
+        self.write_ini(folder, "school.db", cloud.ini(cloud.target()) if cloud else [], extra)
 
-    def env(self):
+    def env(self, password=None):
         env = wine_env(self.prefix, self.display)
-        env["TARVELOWEB_PASSWORD"] = self.server.password
+        env["TARVELOWEB_PASSWORD"] = password or self.server.password
         return env
 
-    def run_windows(self, folder, *args, wait=True, as_the_suite=False):
+    def run_windows(self, folder, *args, wait=True, as_the_suite=False, password=None):
         """The .exe in `folder`, its output to pipes; or, `as_the_suite` does, started by a
         Windows program with no console and no standard handles (wine start /wait)."""
         exe = os.path.join(folder, "tarveloweb.exe")
         if not os.path.exists(exe):
             shutil.copyfile(EXE, exe)
         cmd = ["wine", "start", "/wait", "/unix", exe, *args] if as_the_suite else ["wine", exe, *args]
-        run = Program(self.procs, cmd, folder, self.env())
+        run = Program(self.procs, cmd, folder, self.env(password))
         if wait:
             run.status = run.wait()
         return run
 
-    def run_linux(self, folder, *args):
+    def run_linux(self, folder, *args, password=None):
         program = os.path.join(folder, "tarveloweb")
         if not os.path.exists(program):
             shutil.copy2(LINUX, program)
         env = {k: os.environ[k] for k in ENVIRONMENT_KEEP if k in os.environ}
-        env.update(TARVELOWEB_UI="console", LC_ALL="C.UTF-8", TARVELOWEB_PASSWORD=self.server.password,
+        env.update(TARVELOWEB_UI="console", LC_ALL="C.UTF-8", TARVELOWEB_PASSWORD=password or self.server.password,
                    XDG_CONFIG_HOME=os.path.join(self.work, "xdg"))
         run = Program(self.procs, [program, *args], folder, env)
         run.status = run.wait()
@@ -474,17 +531,30 @@ class WineTests(unittest.TestCase):
     # -- the cases ------------------------------------------------------------------------------
     def test_publishes_the_demo_school_as_linux_does(self):
         """The demo school published by the .exe (local over ODBC) and by the Linux program
-        (local SQLite file), each into a fresh cloud: the same rows in every table, and the
-        same first-day marks written back into the local database."""
+        (local SQLite file), each into a fresh PostgreSQL cloud through psqlODBC: the same rows
+        in every table, and the same first-day marks written back into the local database."""
+        self.assert_publishes_as_linux(self.cloud)
+
+    def test_publishes_the_demo_school_into_tsql_as_linux_does(self):
+        """The same on the T-SQL server, the shop's own engine, reached through FreeTDS: Wine's
+        ODBC hands the driver name to the host's unixODBC, which loads FreeTDS as it loads
+        psqlODBC."""
+        self.assert_publishes_as_linux(self.tsql_cloud)
+
+    def assert_publishes_as_linux(self, make_cloud):
+        """The demo school published by both programs, each into a fresh cloud of make_cloud(name),
+        compared table by table, column by column; the local databases after the runs, and the
+        console output."""
         linux_folder = self.school("linux", DEMO)
         windows_folder = self.copy_school(linux_folder, "windows")
-        linux_cloud, windows_cloud = self.cloud("linux"), self.cloud("windows")
+        linux_cloud, windows_cloud = make_cloud("linux"), make_cloud("windows")
         self.linux_ini(linux_folder, linux_cloud)
         self.windows_ini(windows_folder, windows_cloud)
 
-        linux = self.run_linux(linux_folder)
+        password = linux_cloud.server.password
+        linux = self.run_linux(linux_folder, password=password)
         self.assertRan(linux, 0, "the Linux program")
-        windows = self.run_windows(windows_folder)
+        windows = self.run_windows(windows_folder, password=password)
         self.assertRan(windows, 0, "the Windows program")
 
         linux_rows = cloud_dump.exact(linux_cloud.dump())
@@ -509,8 +579,8 @@ class WineTests(unittest.TestCase):
         self.assertEqual(windows.stderr(), "", "the Windows program wrote on standard error")
         for name in ("SiteUpdate.txt", "TarveloWEB.log"):
             self.assertTrue(os.path.exists(os.path.join(windows_folder, name)), name + " not written")
-        self.outcome(tables=len(published), rows=sum(published.values()), linux_s="%.1f" % linux.seconds,
-                     windows_s="%.1f" % windows.seconds)
+        self.outcome(cloud=windows_cloud.engine, tables=len(published), rows=sum(published.values()),
+                     linux_s="%.1f" % linux.seconds, windows_s="%.1f" % windows.seconds)
 
     def test_reads_pathft_from_the_registry(self):
         """PathFT comes from the current user's key of the suite's programs, as written there
@@ -560,18 +630,21 @@ class WineTests(unittest.TestCase):
 
     def test_start_failures_as_linux(self):
         """A run that cannot start ends with the same status and says the same as the Linux
-        program (paths aside): no settings file, a cloud server that does not answer, a host
-        that does not exist."""
+        program (paths aside): no settings file, a cloud server that does not answer (PostgreSQL,
+        the T-SQL server through FreeTDS), a host that does not exist."""
         closed_port = free_port()
         unreachable = ["Nome=twcloud", "Server=127.0.0.1", "Driver=PostgreSQL Unicode", "Utente=tw",
                        "Opzioni=Port=%d;CommLog=0;Debug=0" % closed_port]
         no_host = ["Nome=twcloud", "Server=tw-no-such-host.invalid", "Driver=PostgreSQL Unicode", "Utente=tw",
                    "Opzioni=CommLog=0;Debug=0"]
+        unreachable_tsql = ["Nome=twcloud", "Server=127.0.0.1", "Driver=FreeTDS", "Utente=tw",
+                            "Opzioni=Port=%d;TDS_Version=7.4;ClientCharset=UTF-8" % closed_port]
         cases = (
             # name, settings (None: no file), command line, expected status
             ("no settings file", None, (), 2),
             ("no settings file, unattended", None, ("XC",), 2),
             ("cloud server not answering", unreachable, (), 3),
+            ("T-SQL server not answering", unreachable_tsql, (), 3),
             ("cloud host unknown", no_host, ("C",), 3),
         )
         for name, cloud_lines, args, expected in cases:
