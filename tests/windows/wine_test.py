@@ -4,9 +4,10 @@ under Wine, against the Linux program built from the same sources.
 
 Under Wine the program's ODBC calls reach the host's unixODBC: the local school is a SQLite
 file reached through the SQLite3 driver (`[DataBase] Nome=Driver=SQLite3;Database=<host
-path>`), the cloud the throwaway PostgreSQL of scripts/test (TW_PG_ODBC) through psqlODBC, each
-case in databases of its own. The Linux program publishes the same school from the SQLite file
-for comparison.
+path>`), the cloud the throwaway PostgreSQL of scripts/test (TW_PG_ODBC) through psqlODBC or its
+T-SQL server (TW_TSQL_ODBC) through FreeTDS, each case in databases of its own: no driver is
+registered in the prefix, the host's unixODBC finds them by name. The Linux program publishes the
+same school from the SQLite file for comparison.
 
 Wine runs in a throwaway prefix in a temporary folder, on a virtual display (Xvfb) of its own,
 both shared by the cases (Wine's first start takes 10 to 30 s): ctest makes them with --setup
@@ -44,8 +45,7 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "faults"))
 import cloud_dump  # noqa: E402
-import fault_test  # noqa: E402  (the PostgreSQL cloud of a case, process handling)
-import tsql_server  # noqa: E402
+import fault_test  # noqa: E402  (the PostgreSQL and T-SQL clouds of a case, process handling)
 
 EXE = None    # --exe
 LINUX = None  # --linux
@@ -243,54 +243,6 @@ def local_rows(path):
     return cloud_dump.exact(cloud_dump.dump_sqlite(path))
 
 
-class TsqlServer:
-    """The T-SQL server of the tests (TW_TSQL_ODBC: Babelfish reached through FreeTDS)."""
-
-    def __init__(self, odbc):
-        pairs = tsql_server.parse(odbc)
-        self.odbc = odbc
-        self.host, self.port, self.user, self.password = pairs["SERVER"], int(pairs["PORT"]), pairs["UID"], pairs["PWD"]
-        self.driver = pairs.get("DRIVER", "FreeTDS")
-        # What else the string sets (TDS version, client character set) goes to the program too.
-        self.options = [part.strip() for part in odbc.split(";") if "=" in part and part.split("=", 1)[0].strip().upper()
-                        not in ("DRIVER", "SERVER", "PORT", "UID", "PWD", "DATABASE")]
-
-
-class TsqlCloud:
-    """A database of the T-SQL server with the cloud schema and the demo school's cloud rows."""
-    engine = "tsql"
-
-    def __init__(self, server, name):
-        self.server, self.name = server, name
-
-    @classmethod
-    def create(cls, server, name):
-        tsql_server.create_database(server.odbc, name, [fault_test.read(os.path.join(SOURCE, "schema", script))
-                                                        for script in ("cloud.sqlserver.sql", "demo_cloud.sql")])
-        return cls(server, name)
-
-    def ini(self, port):
-        return ["Nome=" + self.name, "Server=" + self.server.host, "Driver=" + self.server.driver,
-                "Utente=" + self.server.user, "Opzioni=" + ";".join(["Port=%d" % port] + self.server.options)]
-
-    def target(self):
-        return self.server.port
-
-    def dump(self):
-        return cloud_dump.dump_tsql(self.server.odbc, self.name)
-
-    def mark(self):
-        rows = tsql_server.execute(self.server.odbc, self.name,
-                                   "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = 'DEMO'")
-        return None if not rows else str(rows[0][0])
-
-    def drop(self):
-        try:
-            tsql_server.drop_database(self.server.odbc, self.name)
-        except Exception as e:  # noqa: BLE001  (the case's outcome stands; the database is left behind)
-            print("the T-SQL database %s was not dropped: %s" % (self.name, e))
-
-
 class Program:
     """One run of a program (the .exe under Wine, or the Linux one), its output read as it comes."""
 
@@ -471,7 +423,7 @@ class WineTests(unittest.TestCase):
         odbc = os.environ.get("TW_TSQL_ODBC")
         if not odbc:
             raise RuntimeError("TW_TSQL_ODBC is not set: run the tests with scripts/test, which starts a T-SQL server")
-        cloud = TsqlCloud.create(TsqlServer(odbc), "tww_%s_%d" % (name, os.getpid()))
+        cloud = fault_test.TsqlCloud.create(fault_test.TsqlServer(odbc), "tww_%s_%d" % (name, os.getpid()))
         self.clouds.append(cloud)
         return cloud
 
