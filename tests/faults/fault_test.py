@@ -76,6 +76,58 @@ LONG_NAME = ("Agenzia Viaggi Neve Blu – Sant'Anna di Valbianca, "
              + "".join("àèìòù€ß"[i % 7] for i in range(203)) + "€" + "🏂" + "ç" * 56)
 CLOUD_WIDTH = 255
 LONG_AGENCY = 3
+# The local changes between the previous publication and the run of a case.
+CHANGES = ("UPDATE t_Corsi SET TitoloWebLang1 = TitoloWebLang1 || ' (nuovo)';"
+           "UPDATE t_Agenzie SET Descrizione = Descrizione || ' (nuova)';")
+# The second school of two_schools: the demo school under the cloud's other code, its own titles.
+OTHER_SCHOOL = "DEMOCLUB"
+OTHER_SCHOOL_SQL = ("UPDATE Master SET CodiceScuolaWEB = '%s', RagioneSociale = 'Sci Club dell''Orso A.S.D.';"
+                    "UPDATE t_Corsi SET TitoloWebLang1 = 'Club: ' || TitoloWebLang1;" % OTHER_SCHOOL)
+
+
+def utf16_units(text):
+    return sum(2 if ord(c) > 0xFFFF else 1 for c in text)
+
+
+def kept_text(engine, text, width):
+    """What a column of `width` keeps of a text: its characters on PostgreSQL; its UTF-16 units on
+    the T-SQL server (NVARCHAR), never half a character; all of it in the embedded file."""
+    if engine == "postgres":
+        return text[:width]
+    if engine == "tsql":
+        kept = ""
+        for c in text:
+            if utf16_units(kept + c) > width:
+                break
+            kept += c
+        return kept
+    return text
+
+
+def _at_width(head, fill, emoji, tail, width, cut_inside):
+    """A text of exactly `width` characters with emoji: `head`, `fill` repeated up to the UTF-16
+    unit where the cut of a `width`-unit column falls, `emoji`, `tail` up to `width` characters.
+    cut_inside: the cut falls in the middle of `emoji` (else just before it)."""
+    text = head
+    while utf16_units(text) < width - (1 if cut_inside else 0):
+        text += fill
+    text += emoji
+    while len(text) < width:
+        text += tail
+    return text
+
+
+# Texts that fit their 255-character columns in characters but not in UTF-16 units: a course's
+# picture (its file name goes to t_corsi.PictureWeb) whose cut falls inside an emoji, and the
+# school's company name (t_Scuole.RagioneSociale) whose cut falls between two characters. BMP
+# symbols (⛷, ❄) take one unit, like letters. (Course titles are cut to 60 characters by the
+# publisher itself: they never reach their column's width.)
+EMOJI_COURSE = 101
+EMOJI_PICTURE = _at_width("settimana bianca 🏂 sci e snowboard ⛷ ❄ – ", "ò", "🎿", "à", CLOUD_WIDTH, True)
+EMOJI_PICTURE_FOLDER = "C:\\Immagini\\"
+EMOJI_NAME = _at_width("Scuola Sci dell'Orso 🐻 S.r.l. – ", "è", "🏆", "ü", CLOUD_WIDTH, False)
+# The demo school as scripts/demo makes it by default: courses, agencies, season days.
+DEMO_SIZE = (12, 4, 120)
 
 
 _prctl = ctypes.CDLL(None, use_errno=True).prctl  # looked up before any fork
@@ -355,6 +407,13 @@ class PgCloud:
     def execute(self, sql):
         self.server.psql(self.name, sql)
 
+    def column_kinds(self):
+        """{(table, column): number, date, time or text} from the server's catalogue."""
+        listing = self.server.psql(self.name, "SELECT table_name || '|' || column_name || '|' || data_type "
+                                              "FROM information_schema.columns WHERE table_schema = 'public'")
+        return {(t.lower(), c.lower()): column_kind(k) for t, c, k in
+                (line.split("|") for line in listing.splitlines() if line)}
+
     def mark(self, code="DEMO"):
         return self.server.psql(self.name, "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = '%s'" % code).strip()
 
@@ -424,6 +483,12 @@ class TsqlCloud:
     def execute(self, sql):
         tsql_server.run_script(self.server.odbc, self.name, sql)
 
+    def column_kinds(self):
+        """{(table, column): number, date, time or text} from the server's catalogue."""
+        rows = tsql_server.execute(self.server.odbc, self.name, "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE "
+                                   "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = 'dbo'")
+        return {(t.lower(), c.lower()): column_kind(k) for t, c, k in rows}
+
     def mark(self, code="DEMO"):
         rows = tsql_server.execute(self.server.odbc, self.name,
                                    "SELECT InAggiornamento FROM t_Scuole WHERE codiceScuola = ?", code)
@@ -436,23 +501,54 @@ class TsqlCloud:
             pass
 
 
-def utf16_units(text):
-    return sum(2 if ord(c) > 0xFFFF else 1 for c in text)
+def _number(text):
+    """A number in its shortest exact form, without ".0" when whole; None if not a number."""
+    try:
+        value = float(text)
+    except ValueError:
+        return None
+    return str(int(value)) if value.is_integer() and abs(value) < 1e15 else repr(value)
 
 
-def kept_text(engine, text, width):
-    """What a column of `width` keeps of a text: its characters on PostgreSQL; its UTF-16 units on
-    the T-SQL server (NVARCHAR), never half a character; all of it in the embedded file."""
-    if engine == "postgres":
-        return text[:width]
-    if engine == "tsql":
-        kept = ""
-        for c in text:
-            if utf16_units(kept + c) > width:
-                break
-            kept += c
-        return kept
-    return text
+def _date(text):
+    m = re.fullmatch(r"(\d{4})-?(\d\d)-?(\d\d)", text)
+    return "%s-%s-%s" % m.groups() if m else text
+
+
+def _time(text):
+    m = re.fullmatch(r"(\d\d)[:.](\d\d)(?:[:.](\d\d))?", text)
+    return "%s:%s:%s" % (m.group(1), m.group(2), m.group(3) or "00") if m else text
+
+
+# The ways of writing one value that differ between the engines and mean the same, by the kind
+# of the server's column: numbers (SQLite keeps 52.0 where a server says 52, a blank before a
+# number as sent), dates as sent (YYYYMMDD) or as YYYY-MM-DD, times as HH.NN or HH:MM:SS. Texts
+# and NULL are compared as they are.
+VALUE_FORMS = {"number": lambda v: _number(v) or v, "date": _date, "time": _time}
+
+
+def comparable(tables, kinds):
+    """normalised() of a dump with each value in its one form (VALUE_FORMS, by kinds[(table,
+    column)]) and the columns of every table in name order."""
+    out = {}
+    for name, t in tables.items():
+        order = sorted(range(len(t.columns)), key=lambda i: t.columns[i])
+        forms = [VALUE_FORMS.get(kinds.get((name, t.columns[i]))) for i in order]
+        rows = [tuple(v if v is None or f is None else f(v.strip()) for v, f in zip((r[i] for i in order), forms))
+                for r in t.rows]
+        out[name] = cloud_dump.Table(name, [t.columns[i] for i in order], rows)
+    return cloud_dump.normalised(out)
+
+
+def column_kind(data_type):
+    data_type = data_type.lower()
+    if data_type in ("int", "integer", "smallint", "bigint", "float", "real", "double precision"):
+        return "number"
+    if data_type == "date":
+        return "date"
+    if data_type.startswith("time"):
+        return "time"
+    return "text"
 
 
 def read(path):
@@ -534,14 +630,14 @@ class FaultTests(unittest.TestCase):
             shutil.copyfile(os.path.join(school_from, "school.db"), os.path.join(folder, "school.db"))
         return folder
 
-    def make_school(self, folder):
-        """The demo school as scripts/demo makes it, with one identity (no ski club)."""
-        courses, agencies, days = SCHOOL
+    def make_school(self, folder, size=SCHOOL, club=False):
+        """The demo school as scripts/demo makes it, with one identity (no ski club) unless `club`."""
+        courses, agencies, days = size
         script = (read(os.path.join(SOURCE, "schema", "local.sql"))
                   + "CREATE TEMP TABLE demo_size (courses, agencies, season_days);\n"
                   + "INSERT INTO demo_size VALUES (%d, %d, %d);\n" % (courses, agencies, days)
                   + read(os.path.join(SOURCE, "schema", "demo.sql"))
-                  + "UPDATE Master4 SET codiceScuolaAlt = NULL;\n")
+                  + ("" if club else "UPDATE Master4 SET codiceScuolaAlt = NULL;\n"))
         subprocess.run(["sqlite3", "-bail", os.path.join(folder, "school.db")], input=script, text=True,
                        check=True, timeout=60)
 
@@ -607,8 +703,7 @@ class FaultTests(unittest.TestCase):
         self.make_school(self.folder)
         self.cloud = self.new_cloud(engine, "cloud", server)
         self.trips = self.publish(self.folder, self.cloud, "previous publication")
-        self.local(self.folder, "UPDATE t_Corsi SET TitoloWebLang1 = TitoloWebLang1 || ' (nuovo)';"
-                                "UPDATE t_Agenzie SET Descrizione = Descrizione || ' (nuova)';")
+        self.local(self.folder, CHANGES)
         self.before = self.cloud.dump()
         self.before_normalised = cloud_dump.normalised(self.before)
         ref_folder = self.make_folder("reference", school_from=self.folder)
@@ -886,6 +981,130 @@ class FaultTests(unittest.TestCase):
         self.assertRegex(self.site_update_err(), re.compile("t_RigheCorso", re.I),
                          "SiteUpdateErr.txt does not name the table of the refused row")
 
+    def two_schools(self, engine):
+        server = self.server(engine) if engine != "embedded" else None
+        self.engine = engine
+        self.folder = self.make_folder("school")
+        self.make_school(self.folder)
+        other = self.make_folder("other")
+        self.make_school(other)
+        self.local(other, OTHER_SCHOOL_SQL)
+        self.cloud = self.new_cloud(engine, "cloud", server)
+        self.trips = self.publish(self.folder, self.cloud, "previous publication")
+        self.publish(other, self.cloud, "previous publication, other school")
+        for folder in (self.folder, other):
+            self.local(folder, CHANGES)
+        ref_cloud = self.copy_cloud(self.cloud, "reference")
+        for folder, what in ((self.folder, "reference"), (other, "reference, other school")):
+            ref_folder = self.make_folder(what.replace(", ", "-").replace(" ", "-"), school_from=folder)
+            self.publish(ref_folder, ref_cloud, what)
+        self.reference = cloud_dump.normalised(ref_cloud.dump())
+        for folder in (self.folder, other):
+            for name in ("SiteUpdate.txt", "SiteUpdateErr.txt"):
+                if os.path.exists(os.path.join(folder, name)):
+                    os.unlink(os.path.join(folder, name))
+        self.assertNotEqual(self.reference, cloud_dump.normalised(self.cloud.dump()),
+                            "harness: the changed local data must change the cloud")
+        first, first_fwd = self.start_run(self.folder, self.cloud, DELAY_MS, name="first")
+        if first_fwd:
+            # The first school is held still mid-cycle, its lock and its transaction open: the
+            # other school must publish from start to end meanwhile.
+            self.assertTrue(first_fwd.wait_round_trips(self.mid_run(), first), "harness: the first run ended early")
+            os.kill(first.proc.pid, signal.SIGSTOP)
+        second, second_fwd = self.start_run(other, self.cloud, DELAY_MS, name="second")
+        second_status = second.wait()
+        first_held = first.running()
+        if first_fwd:
+            os.kill(first.proc.pid, signal.SIGCONT)
+        first_status = first.wait()
+        for f in (first_fwd, second_fwd):
+            if f:
+                f.stop()
+        said = [n for n, r in (("first", first), ("second", second))
+                if WAITS_SAID.search(r.stdout() + "\n" + r.stderr())]
+        diff = self.cloud_as_reference()
+        self.outcome(first, first_status, second=describe_status(second_status), said_wait=said or "neither",
+                     second_ended_while_first_held=first_held if first_fwd else "n/a (embedded: both at once)",
+                     other_mark=self.cloud.mark(OTHER_SCHOOL), cloud=self.summary(diff))
+        self.assertEqual((first_status, second_status), (0, 0), "exit statuses of the two schools' runs")
+        self.assertEqual(said, [], "a run said that it waits for another publication")
+        if first_fwd:
+            self.assertTrue(first_held, "the second school waited for the first one to end")
+        self.assert_no_difference(diff, "the cloud differs from the two schools' clean runs")
+        for folder in (self.folder, other):
+            self.assertEqual((read_if_there(os.path.join(folder, "SiteUpdate.txt")) or "").strip(), "done",
+                             "SiteUpdate.txt of %s" % os.path.basename(folder))
+        self.assertEqual((self.cloud.mark(), self.cloud.mark(OTHER_SCHOOL)), ("0", "0"),
+                         "the two schools' update marks after the runs")
+
+    def emoji_at_width(self, engine):
+        picture, name = kept_text(engine, EMOJI_PICTURE, CLOUD_WIDTH), kept_text(engine, EMOJI_NAME, CLOUD_WIDTH)
+        if engine == "tsql":
+            self.assertEqual((utf16_units(picture), utf16_units(name)), (CLOUD_WIDTH - 1, CLOUD_WIDTH),
+                             "harness: one cut inside an emoji, one between two characters")
+
+        def texts(p, n):
+            return ("UPDATE t_Corsi SET PictureWeb1 = '%s' WHERE IdCorso = %d;"
+                    "UPDATE Master SET RagioneSociale = '%s';" % ((EMOJI_PICTURE_FOLDER + p).replace("'", "''"),
+                                                                   EMOJI_COURSE, n.replace("'", "''")))
+
+        self.prepare(engine, reference_sql=texts(picture, name))
+        for table, text in (("t_corsi", picture), ("t_scuole", name)):
+            self.assertTrue(any(text in row for row in self.reference[table]),
+                            "harness: the clean run did not publish the text into %s" % table)
+        self.local(self.folder, texts(EMOJI_PICTURE, EMOJI_NAME))
+        run, forwarder = self.start_run(self.folder, self.cloud)
+        status = run.wait()
+        if forwarder:
+            forwarder.stop()
+        if engine == "tsql":
+            self.assert_published(run, status, expected_status=1)
+            for table in ("t_corsi", "t_Scuole"):
+                self.assertRegex(self.site_update_err(), re.compile(r"\b%s\b" % table, re.I),
+                                 "SiteUpdateErr.txt does not name %s, whose text was cut" % table)
+        else:
+            self.assert_published(run, status)
+
+    def same_rows_as_embedded(self, engine):
+        server = self.server(engine)
+        self.engine = engine
+        self.trips = 0
+        # One local database, copied before any run: a run writes marks back into its own.
+        self.folder = self.make_folder("school")
+        self.make_school(self.folder, DEMO_SIZE, club=True)
+        embedded_folder = self.make_folder("embedded", school_from=self.folder)
+        self.cloud = self.new_cloud(engine, "cloud", server)
+        embedded = self.new_cloud("embedded", "embedded")
+        self.publish(embedded_folder, embedded, "embedded")
+        run, forwarder = self.start_run(self.folder, self.cloud)
+        status = run.wait()
+        forwarder.stop()
+        kinds = self.cloud.column_kinds()
+        expected, found = embedded.dump(), self.cloud.dump()
+        columns = {n: sorted(t.columns) for n, t in expected.items()}
+        self.assertEqual(columns, {n: sorted(t.columns) for n, t in found.items()}, "tables and columns differ")
+        expected, found = comparable(expected, kinds), comparable(found, kinds)
+        diff = cloud_dump.differences(expected, found)
+        self.outcome(run, status, rows=sum(len(r) for r in found.values()), cloud=self.summary(diff))
+        self.assertEqual(status, 0, "exit status of the publication into %s" % engine)
+        self.assertGreater(len(found.get("t_righecorso", [])), 0, "harness: no course day published")
+        self.assert_no_difference(diff, "the rows differ from the embedded file's")
+        # The comparison still sees a real difference: a wrong price, a missing row, a cut text.
+        prices = self.cloud_changed(self.cloud.dump(), kinds, "t_listinoprivate", "prezzo", lambda v: str(float(v) + 1))
+        texts = self.cloud_changed(self.cloud.dump(), kinds, "t_corsi", "titoloweblang1", lambda v: v[:-1])
+        missing = {n: list(r) for n, r in found.items()}
+        missing["t_righecorso"] = missing["t_righecorso"][1:]
+        for what, changed in (("a wrong price", prices), ("a cut text", texts), ("a missing row", missing)):
+            self.assertNotEqual(cloud_dump.differences(expected, changed), [], "harness: %s is not seen" % what)
+
+    def cloud_changed(self, tables, kinds, table, column, change):
+        """comparable() of a dump with one value of table.column changed."""
+        t = tables[table]
+        i = t.column(column)
+        first = next(k for k, r in enumerate(t.rows) if r[i])
+        t.rows[first] = tuple(change(v) if j == i else v for j, v in enumerate(t.rows[first]))
+        return comparable(tables, kinds)
+
 
 # One test per case and engine, as ctest registers them.
 SERVERS = ("postgres", "tsql")
@@ -901,6 +1120,9 @@ CASES = {
     "local_write_lock": ALL,
     "text_too_long": ALL,
     "refused_row": ALL,
+    "two_schools": ALL,
+    "emoji_at_width": ALL,
+    "same_rows_as_embedded": SERVERS,
 }
 
 
