@@ -248,7 +248,7 @@ class Run:
 
 
 class Forwarder:
-    """tcp_forwarder.py in front of a PostgreSQL port."""
+    """tcp_forwarder.py in front of a server's port (PostgreSQL or TDS: plain TCP)."""
 
     def __init__(self, procs, folder, target, delay_ms=0, max_seconds=600):
         os.makedirs(folder, exist_ok=True)
@@ -502,12 +502,11 @@ class TsqlCloud:
 
 
 def _number(text):
-    """A number in its shortest exact form, without ".0" when whole; None if not a number."""
+    """A number in its one form (cloud_dump.float_text); the text as it is if not a number."""
     try:
-        value = float(text)
+        return cloud_dump.float_text(float(text))
     except ValueError:
-        return None
-    return str(int(value)) if value.is_integer() and abs(value) < 1e15 else repr(value)
+        return text
 
 
 def _date(text):
@@ -524,7 +523,7 @@ def _time(text):
 # of the server's column: numbers (SQLite keeps 52.0 where a server says 52, a blank before a
 # number as sent), dates as sent (YYYYMMDD) or as YYYY-MM-DD, times as HH.NN or HH:MM:SS. Texts
 # and NULL are compared as they are.
-VALUE_FORMS = {"number": lambda v: _number(v) or v, "date": _date, "time": _time}
+VALUE_FORMS = {"number": _number, "date": _date, "time": _time}
 
 
 def comparable(tables, kinds):
@@ -546,7 +545,7 @@ def column_kind(data_type):
         return "number"
     if data_type == "date":
         return "date"
-    if data_type.startswith("time"):
+    if data_type in ("time", "time without time zone"):
         return "time"
     return "text"
 
@@ -578,7 +577,7 @@ class FaultTests(unittest.TestCase):
     def setUp(self):
         self.procs = Processes()
         self.clouds = []
-        self.private_dir = None  # a server of the case's own, stopped at the end
+        self.private_dir = self.private_script = None  # a server of the case's own, stopped at the end
         self.work = tempfile.mkdtemp(prefix="tw-fault.")
         os.chmod(self.work, 0o755)
         self.settings = dict(SETTINGS)
@@ -1011,6 +1010,8 @@ class FaultTests(unittest.TestCase):
             # other school must publish from start to end meanwhile.
             self.assertTrue(first_fwd.wait_round_trips(self.mid_run(), first), "harness: the first run ended early")
             os.kill(first.proc.pid, signal.SIGSTOP)
+        # The embedded file: both at once (a SQLite file takes one writer at a time, so a cycle
+        # may wait for the other's inside SQLite; a wait for the school's lock must not happen).
         second, second_fwd = self.start_run(other, self.cloud, DELAY_MS, name="second")
         second_status = second.wait()
         first_held = first.running()

@@ -149,17 +149,20 @@ def dump_pg(server, database, schema="public"):
     return tables
 
 
+def float_text(value):
+    """A float in its shortest exact form, without ".0" when whole, as PostgreSQL prints float8."""
+    return str(int(value)) if value.is_integer() and abs(value) < 1e15 else repr(value)
+
+
 def _tsql_text(value):
-    """A T-SQL value as text, one way every time: FLOAT in its shortest exact form, without ".0"
-    when whole (as PostgreSQL prints float8); DATE as YYYY-MM-DD; TIME as HH:MM:SS."""
+    """A T-SQL value as text, one way every time: FLOAT as float_text, DATE as YYYY-MM-DD, TIME as
+    HH:MM:SS."""
     if value is None:
         return None
     if isinstance(value, bool):
         return "1" if value else "0"
     if isinstance(value, float):
-        if value.is_integer() and abs(value) < 1e15:
-            return str(int(value))
-        return repr(value)
+        return float_text(value)
     if isinstance(value, (datetime.date, datetime.time)):  # datetime.datetime is a date too
         return value.isoformat(sep=" ") if isinstance(value, datetime.datetime) else value.isoformat()
     if isinstance(value, bytes):

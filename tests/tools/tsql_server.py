@@ -28,16 +28,6 @@ def with_database(odbc, database):
     return ";".join(parts + ["Database=" + database])
 
 
-def parse(odbc):
-    """KEY (upper case) -> value of a connection string."""
-    pairs = {}
-    for part in odbc.split(";"):
-        if "=" in part:
-            key, value = part.split("=", 1)
-            pairs[key.strip().upper()] = value.strip().strip("{}")
-    return pairs
-
-
 def connect(odbc, database=None, autocommit=True, timeout=LOGIN_TIMEOUT):
     """A pyodbc connection; close it with contextlib.closing (pyodbc's own "with" does not close)."""
     if pyodbc is None:
