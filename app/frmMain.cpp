@@ -342,7 +342,7 @@ void frmMain::LockSchool(int32_t id) {
         try {
             held = w.TryLockSchool(id);
         } catch (const DbError& e) {
-            throw TransactionLost{e.what(), true};
+            throw TransactionLost{e.what(), w.PassingFailure(e)};
         }
         if (held) break;
         if (std::chrono::steady_clock::now() >= deadline) throw CloudGone{kSchoolBusy, 4};
@@ -397,7 +397,7 @@ void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t fi
     try {
         web.UseCloudColumnWidths();
     } catch (const DbError& e) {
-        throw TransactionLost{e.what(), true};
+        throw TransactionLost{e.what(), w.PassingFailure(e)};
     }
     const bool anteprima = context().flags.Anteprima;
     // The mark is committed on its own, so the shop sees it while the cycle runs; a preview

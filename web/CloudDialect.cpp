@@ -62,7 +62,9 @@ std::string TrySchoolLockSql(CloudDbms dbms, int32_t idScuola) {
             return "SELECT CASE WHEN pg_try_advisory_lock(" + std::to_string(kLockNamespace) + ", " +
                    std::to_string(idScuola) + ") THEN 1 ELSE 0 END AS Esito";
         case CloudDbms::SqlServer:
-            return "SET NOCOUNT ON; DECLARE @r int; EXEC @r = sp_getapplock @Resource = " + LockResource(idScuola) +
+            // No SET NOCOUNT here: it would stay on for the connection, and every later
+            // statement would report no rows changed. The reader skips the count of the EXEC.
+            return "DECLARE @r int; EXEC @r = sp_getapplock @Resource = " + LockResource(idScuola) +
                    ", @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; SELECT @r AS Esito";
         default: return "";
     }
@@ -74,14 +76,15 @@ std::string SchoolUnlockSql(CloudDbms dbms, int32_t idScuola) {
             return "SELECT pg_advisory_unlock(" + std::to_string(kLockNamespace) + ", " + std::to_string(idScuola) +
                    ") AS Esito";
         case CloudDbms::SqlServer:
-            return "SET NOCOUNT ON; DECLARE @r int; EXEC @r = sp_releaseapplock @Resource = " +
-                   LockResource(idScuola) + ", @LockOwner = 'Session'; SELECT @r AS Esito";
+            return "DECLARE @r int; EXEC @r = sp_releaseapplock @Resource = " + LockResource(idScuola) +
+                   ", @LockOwner = 'Session'; SELECT @r AS Esito";
         default: return "";
     }
 }
 
 bool SchoolLockGranted(CloudDbms dbms, double answer) {
-    // sp_getapplock: 0 granted, 1 granted after waiting, negative refused or failed.
+    // sp_getapplock: 0 granted, 1 granted after waiting; negative refused or failed (SQL Server
+    // answers -1 for a lock held elsewhere, some T-SQL servers -999).
     if (dbms == CloudDbms::SqlServer) return answer >= 0;
     return answer == 1;
 }
@@ -99,6 +102,14 @@ std::string ColumnWidthsSql(CloudDbms dbms) {
                    "AND CHARACTER_MAXIMUM_LENGTH > 0";
         default: return "";
     }
+}
+
+TextUnit WidthUnit(CloudDbms dbms) { return dbms == CloudDbms::SqlServer ? TextUnit::Utf16 : TextUnit::Character; }
+
+std::string TransactionStateSql(CloudDbms dbms, const std::string& savepoint) {
+    if (dbms != CloudDbms::SqlServer) return "";
+    const std::string rollback = savepoint.empty() ? "" : "IF XACT_STATE() = 1 ROLLBACK TRANSACTION " + savepoint + "; ";
+    return rollback + "SELECT XACT_STATE() AS Stato";
 }
 
 bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native) {

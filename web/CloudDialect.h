@@ -3,9 +3,10 @@
 // trip, savepoints, the lock that keeps two runs of one school apart, where column widths
 // are read, and which failures are passing (worth a new connection and a new attempt).
 //
-// SQL Server / Azure SQL is the production server; no such server runs on our machines, so
-// its entries follow Microsoft's documentation and are not tried here. PostgreSQL (through
-// psqlODBC) and SQLite (embedded file, sqliteodbc) are tried by the tests.
+// SQL Server / Azure SQL is the production server; its entries follow Microsoft's
+// documentation and are tried on a T-SQL server through FreeTDS (Babelfish, which answers some
+// things otherwise: both answers are accepted). PostgreSQL (through psqlODBC) and SQLite
+// (embedded file, sqliteodbc) are tried by the tests too.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,18 @@ std::string ReleaseSavepointSql(CloudDbms dbms, const std::string& name);
 std::string TrySchoolLockSql(CloudDbms dbms, int32_t idScuola);
 std::string SchoolUnlockSql(CloudDbms dbms, int32_t idScuola);
 bool SchoolLockGranted(CloudDbms dbms, double answer);
+
+// How the server counts a text column's width: SQL Server's NVARCHAR(n) holds n UTF-16 units
+// (a character beyond the Basic Multilingual Plane, an emoji, takes two); the others count
+// characters.
+TextUnit WidthUnit(CloudDbms dbms);
+
+// SQL Server: after a failed statement inside the cycle's transaction, rolls back to the
+// savepoint (when one is named) if the transaction can go on, and answers one row whose column Stato is
+// XACT_STATE(): 1 while the transaction is open and can be written, anything else when the
+// failure ended it (or doomed it). Empty elsewhere (a failure there never ends the transaction
+// behind the program's back).
+std::string TransactionStateSql(CloudDbms dbms, const std::string& savepoint);
 
 // A query answering (table, column, width) for every text column of bounded width of the
 // database's own tables; empty for SQLite (its declared widths are read table by table).

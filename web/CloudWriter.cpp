@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "platform/StopSignal.h"
+#include "platform/Text.h"
 
 namespace tw {
 namespace {
@@ -144,23 +145,49 @@ std::vector<bool> CloudWriter::FlushWatching(std::vector<Watched> watched) {
     return std::move(watchedRefused_);
 }
 
+bool CloudWriter::CutText(const std::string& table, const std::string& column,
+                          const std::function<std::string()>& rowKey, SqlValue& value) {
+    if (value.kind != SqlValue::Kind::Text) return false;
+    auto w = widths_.find(Lower(table) + "." + Lower(column));
+    if (w == widths_.end()) return false;
+    // As the server counts the width: an emoji fills two units of an NVARCHAR on SQL Server.
+    const TextUnit unit = WidthUnit(dbms_);
+    if (TextLength(value.text, unit) <= w->second) return false;
+    const std::string cut = CutToWidth(value.text, w->second, unit);
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    report_.cut.push_back(table + "." + column + " (" + rowKey() + "): " + std::to_string(CharacterCount(value.text)) +
+                          " caratteri ridotti a " + std::to_string(CharacterCount(cut)));
+    ++report_.tables[Lower(table)].cut;
+    value = TextValue(cut);
+    return true;
+}
+
 void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
     if (widths_.empty()) return;
-    const std::string table = Lower(held.table);
-    for (size_t i = 0; i < row.size() && i < held.columns.size(); ++i) {
-        SqlValue& v = row[i];
-        if (v.kind != SqlValue::Kind::Text) continue;
-        auto w = widths_.find(table + "." + Lower(held.columns[i]));
-        if (w == widths_.end()) continue;
-        const size_t chars = CharacterCount(v.text);
-        if (chars <= w->second) continue;
-        std::lock_guard<std::mutex> lock(reportMutex_);
-        report_.cut.push_back(held.table + "." + held.columns[i] + " (" + RowKey(held.columns, row) + "): " +
-                              std::to_string(chars) +
-                              " caratteri ridotti a " + std::to_string(w->second));
-        ++report_.tables[Lower(held.table)].cut;
-        v = TextValue(CutToWidth(v.text, w->second));
+    const auto key = [&] { return RowKey(held.columns, row); };
+    for (size_t i = 0; i < row.size() && i < held.columns.size(); ++i) CutText(held.table, held.columns[i], key, row[i]);
+}
+
+std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::string& sql) {
+    if (widths_.empty()) return sql;
+    std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(sql);
+    if (!assignments) return sql;
+    // The row is named by the statement's condition.
+    const auto key = [&sql] {
+        const size_t where = Lower(sql).rfind(" where ");
+        return where == std::string::npos ? std::string() : TrimBlanks(sql.substr(where + 7, 120));
+    };
+    std::string out;
+    size_t copied = 0;
+    for (UpdateAssignment& a : *assignments) {
+        const size_t length = a.value.raw.size();
+        if (!CutText(table, a.column, key, a.value)) continue;
+        out.append(sql, copied, a.at - copied);
+        out += a.value.raw;
+        copied = a.at + length;
     }
+    if (copied == 0) return sql;
+    return out + sql.substr(copied);
 }
 
 void CloudWriter::Hold(const std::string& sql) {
@@ -177,7 +204,7 @@ void CloudWriter::Hold(const std::string& sql) {
     if (!insert) {
         Held held;
         held.table = TableOfStatement(sql);
-        held.text = sql;
+        held.text = VerbOfStatement(sql) == "update" ? CutUpdateTexts(held.table, sql) : sql;
         heldBytes_ += sql.size();
         held_.push_back(std::move(held));
         return;
@@ -309,6 +336,16 @@ void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
         }
     if (write.head) NoteRefused(*write.table, RowKey(*write.columns, (*write.rows)[write.first]), reason);
     else NoteRefused(TableOfStatement(*write.text), write.text->substr(0, 120), reason);
+}
+
+bool CloudWriter::PassingFailure(const DbError& error) {
+    // ODBC's own states for a link lost and a time-out hold on every server.
+    if (IsTransientFailure(CloudDbms::Other, error.state(), error.native())) return true;
+    try {
+        return IsTransientFailure(inCycle_ ? dbms_ : Dbms(), error.state(), error.native());
+    } catch (const Error&) {
+        return true;  // the server cannot be asked again: the link is what failed
+    }
 }
 
 void CloudWriter::NoteRefused(const std::string& table, const std::string& row, const std::string& reason) {

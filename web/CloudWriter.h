@@ -14,14 +14,15 @@
 //
 // A unit the server refuses is tried again in halves, down to the single row, so a refused
 // row is missing alone; it is recorded (table, first columns, the server's words) in the
-// cycle's report. Texts longer than their cloud column (UseColumnWidths) are cut to it, and
-// the cut is recorded too. A DELETE the server refuses stops the cycle (its table cannot be
+// cycle's report. Texts longer than their cloud column (UseColumnWidths), in an INSERT or an
+// UPDATE, are cut to it as the server counts widths, and the cut is recorded too. A DELETE the server refuses stops the cycle (its table cannot be
 // written again without doubling rows). A failure that ends the transaction (a lost link, a
 // server going down, a statement time-out, a failure that undid the transaction) raises TransactionLost,
 // and a stop signal raises StopRequested: neither is an Error, so per-row error handling
 // cannot swallow them. Outside a cycle every call goes straight to the backend.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,10 @@ public:
     // any refused row). Only within a cycle.
     std::vector<bool> ExecuteAll(const std::vector<std::string>& statements);
 
+    // Whether a failure may pass with a new connection and a new attempt (a lost link, a
+    // time-out, a server restarting), as opposed to one that would come again.
+    bool PassingFailure(const DbError& error);
+
     // A row the program itself cannot publish (a value missing that the cloud needs).
     void NoteRefused(const std::string& table, const std::string& row, const std::string& reason);
     const CycleReport& Report() const { return report_; }
@@ -143,7 +148,12 @@ private:
     void Refuse(const UnitWrite& write, const std::string& reason);
     [[noreturn]] void Lost(const DbError& error);
     void CheckStop() const;
+    // Cuts a text value longer than its column's width and reports it; true when cut.
+    bool CutText(const std::string& table, const std::string& column, const std::function<std::string()>& rowKey,
+                 SqlValue& value);
     void CutTexts(Held& held, std::vector<SqlValue>& row);
+    // The UPDATE with its texts cut to their columns' widths.
+    std::string CutUpdateTexts(const std::string& table, const std::string& sql);
 
     std::unique_ptr<WebDatabase> backend_;
     std::map<std::string, size_t> widths_;

@@ -226,7 +226,38 @@ void OdbcWebDatabase::Disconnect() {
     transactionBroken_ = false;
 }
 
-Recordset OdbcWebDatabase::GetRecordset(const std::string& sql) { return Query(sql); }
+Recordset OdbcWebDatabase::GetRecordset(const std::string& sql) {
+    try {
+        return Query(sql);
+    } catch (const DbError& e) {
+        KeepOrEndTransaction("", e);
+        throw;
+    }
+}
+
+void OdbcWebDatabase::KeepOrEndTransaction(const std::string& savepoint, const DbError& failure) {
+    if (!TransactionAlive()) return;
+    const CloudDbms dbms = session_->dbms;
+    const std::string probe = TransactionStateSql(dbms, savepoint);
+    if (probe.empty()) {
+        if (!savepoint.empty()) Execute(RollbackToSavepointSql(dbms, savepoint));
+        return;
+    }
+    // SQL Server: some failures end the whole transaction (or doom it); a statement sent after
+    // them would begin a new one, and the cycle would commit half its writes.
+    Recordset state = Query(probe);
+    if (state.RecordCount() > 0) {
+        state.MoveFirst();
+        if (state["Stato"].toLong() == 1) return;
+    }
+    if (session_) {
+        SQLEndTran(SQL_HANDLE_DBC, session_->connection.get(), SQL_ROLLBACK);
+        SQLSetConnectAttr(session_->connection.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    }
+    transactionBroken_ = true;
+    throw DbError(std::string(failure.what()) + " (the cloud database ended the transaction)", failure.state(),
+                  failure.native());
+}
 
 CommandResult OdbcWebDatabase::ExecuteCommand(const std::string& sql) {
     std::vector<long> counts = Execute(sql);
@@ -307,8 +338,8 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes,
                 counts.push_back(c.empty() ? 0 : c.back());
             }
             if (!query.empty()) *rows = Query(query);
-        } catch (const DbError&) {
-            if (TransactionAlive()) Execute(RollbackToSavepointSql(dbms, kUnitSavepoint));
+        } catch (const DbError& e) {
+            KeepOrEndTransaction(kUnitSavepoint, e);
             throw;
         }
         if (!release.empty()) Execute(release);
@@ -322,8 +353,8 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes,
     std::vector<long> results;
     try {
         results = Execute(batch, query.empty() ? nullptr : rows);
-    } catch (const DbError&) {
-        if (TransactionAlive()) Execute(RollbackToSavepointSql(dbms, kUnitSavepoint));
+    } catch (const DbError& e) {
+        KeepOrEndTransaction(kUnitSavepoint, e);
         throw;
     }
     // The savepoint statements answer too: keep the counts of the writes.
@@ -401,8 +432,18 @@ Recordset OdbcWebDatabase::Query(const std::string& sql) {
         Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
         LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
         Run(statement.get(), sql, password_, DriverTimeout(session), noData);
-        if (noData) return Recordset({}, {});
-        return ReadRows(statement.get(), password_);
+        // The rows are those of the first result that has columns: a batch's DECLARE or EXEC
+        // answers a count (or only a message) before them.
+        while (!noData) {
+            SQLSMALLINT columns = 0;
+            Check(SQLNumResultCols(statement.get(), &columns), SQL_HANDLE_STMT, statement.get(), "Cloud query failed",
+                  password_);
+            if (columns > 0) return ReadRows(statement.get(), password_);
+            SQLRETURN rc = SQLMoreResults(statement.get());
+            if (rc == SQL_NO_DATA) break;
+            Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
+        }
+        return Recordset({}, {});
     });
 }
 

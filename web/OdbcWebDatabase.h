@@ -87,6 +87,11 @@ private:
     // writes, and its rows go to `rows`.
     std::vector<long> RunUnit(const std::vector<UnitWrite>& writes, const std::string& query = "",
                               Recordset* rows = nullptr);
+    // After a statement failed inside the transaction: rolls back to `savepoint` (none: nothing
+    // to roll back) where the transaction goes on; where the failure ended the transaction on
+    // the server, rolls it back whole, breaks it (nothing more is written in it) and raises
+    // `failure` saying so.
+    void KeepOrEndTransaction(const std::string& savepoint, const DbError& failure);
     // The text that sends a write: the server's fastest form for rows where it has one.
     std::string WriteSql(CloudDbms dbms, const UnitWrite& write);
 

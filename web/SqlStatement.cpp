@@ -22,7 +22,7 @@ std::string_view Trim(std::string_view s) {
 
 class Cursor {
 public:
-    explicit Cursor(std::string_view s) : s_(s) {}
+    explicit Cursor(std::string_view s, size_t at = 0) : s_(s), at_(at) {}
     void SkipSpace() {
         while (at_ < s_.size() && IsSpace(s_[at_])) ++at_;
     }
@@ -203,6 +203,41 @@ std::string InsertRowsText(const std::string& head, const std::vector<std::vecto
     return sql;
 }
 
+std::optional<std::vector<UpdateAssignment>> ParseUpdateAssignments(std::string_view sql) {
+    Cursor c(sql);
+    if (!c.Keyword("update") || c.Name().empty() || !c.Keyword("set")) return std::nullopt;
+    std::vector<UpdateAssignment> out;
+    while (true) {
+        std::string_view column = c.Name();
+        if (column.empty() || !c.Char('=')) return std::nullopt;
+        c.SkipSpace();
+        const size_t start = c.at();
+        size_t end = start;
+        if (start < sql.size() && sql[start] == '\'') {
+            for (end = start + 1; end < sql.size(); ++end) {
+                if (sql[end] != '\'') continue;
+                if (end + 1 < sql.size() && sql[end + 1] == '\'') {
+                    ++end;
+                    continue;
+                }
+                break;
+            }
+            if (end >= sql.size()) return std::nullopt;
+            ++end;
+        } else {
+            while (end < sql.size() && sql[end] != ',' && !IsSpace(sql[end])) ++end;
+        }
+        UpdateAssignment a;
+        a.column = std::string(column);
+        a.value = ReadValue(sql.substr(start, end - start));
+        a.at = start;
+        out.push_back(std::move(a));
+        c = Cursor(sql, end);
+        if (!c.Char(',')) break;
+    }
+    return out;
+}
+
 std::string VerbOfStatement(std::string_view sql) {
     Cursor c(sql);
     return Lower(c.Name());
@@ -240,12 +275,28 @@ size_t CharacterCount(const std::string& text) {
     return n;
 }
 
-std::string CutToWidth(const std::string& text, size_t width) {
-    size_t chars = 0, at = 0;
+namespace {
+
+// Units of the character whose UTF-8 form begins with `lead`: four-byte forms lie beyond the
+// Basic Multilingual Plane and take a surrogate pair in UTF-16.
+size_t UnitsOf(unsigned char lead, TextUnit unit) { return unit == TextUnit::Utf16 && lead >= 0xF0 ? 2 : 1; }
+
+}  // namespace
+
+size_t TextLength(const std::string& text, TextUnit unit) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) n += UnitsOf(c, unit);
+    return n;
+}
+
+std::string CutToWidth(const std::string& text, size_t width, TextUnit unit) {
+    size_t units = 0, at = 0;
     for (; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-        if (chars == width) break;
-        ++chars;
+        const auto c = static_cast<unsigned char>(text[at]);
+        if ((c & 0xC0) == 0x80) continue;
+        if (units + UnitsOf(c, unit) > width) break;
+        units += UnitsOf(c, unit);
     }
     if (at >= text.size()) return text;
     std::string cut = text.substr(0, at);

@@ -49,10 +49,27 @@ std::string VerbOfStatement(std::string_view sql);
 // A text literal of the value: apostrophes doubled, between apostrophes.
 SqlValue TextValue(const std::string& text);
 
-// `text` cut to `width` characters (UTF-8 code points). A character entity that the cut
+// What a width counts: characters (UTF-8 code points), or UTF-16 units, where a character
+// beyond the Basic Multilingual Plane takes two.
+enum class TextUnit { Character, Utf16 };
+
+// `text` cut to `width` units, never inside a character. A character entity that the cut
 // leaves unfinished ("&acu" of "&acute;") goes too, so the shop never shows half of one.
-std::string CutToWidth(const std::string& text, size_t width);
+std::string CutToWidth(const std::string& text, size_t width, TextUnit unit = TextUnit::Character);
 // Characters (UTF-8 code points) of a text.
 size_t CharacterCount(const std::string& text);
+// The length of a text in `unit`s.
+size_t TextLength(const std::string& text, TextUnit unit);
+
+// One assignment "column = value" of an UPDATE's SET list: where its value stands in the
+// statement's text.
+struct UpdateAssignment {
+    std::string column;  // as written
+    SqlValue value;
+    size_t at = 0;       // offset of the value's raw text in the statement
+};
+// The assignments of "UPDATE table SET a = v, b = w ... [WHERE ...]", as the publisher writes
+// them; none when `sql` is anything else.
+std::optional<std::vector<UpdateAssignment>> ParseUpdateAssignments(std::string_view sql);
 
 }  // namespace tw

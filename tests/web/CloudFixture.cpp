@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@ namespace tw::test {
 namespace {
 
 constexpr const char* kPgVariable = "TW_PG_ODBC";
+constexpr const char* kTSqlVariable = "TW_TSQL_ODBC";
 
 // Key=value pairs of an ODBC connection string (keys upper-cased, braces removed).
 std::map<std::string, std::string> ParseConnectionString(const std::string& text) {
@@ -55,6 +57,26 @@ std::map<std::string, std::string> ParseConnectionString(const std::string& text
     return pairs;
 }
 
+// The settings that reach the server of `variable`'s connection string: driver, server,
+// database, user and password in their keys, every other attribute as further options.
+WebDatabaseSettings ServerSettings(const char* variable, const char* starter) {
+    const char* text = std::getenv(variable);
+    if (!text || !*text)
+        throw std::runtime_error(std::string(variable) + " is not set: run the tests with scripts/test, which starts " +
+                                 starter);
+    auto pairs = ParseConnectionString(text);
+    WebDatabaseSettings settings;
+    settings.driver = pairs["DRIVER"];
+    settings.server = pairs["SERVER"];
+    settings.databaseName = pairs["DATABASE"];
+    settings.user = pairs["UID"];
+    settings.password = pairs["PWD"];
+    for (const auto& [key, value] : pairs)
+        if (key != "DRIVER" && key != "SERVER" && key != "DATABASE" && key != "UID" && key != "PWD")
+            settings.options += key + "=" + value + ";";
+    return settings;
+}
+
 std::string UniqueName(const std::string& prefix) {
     static std::atomic<int> counter{0};
     return prefix + std::to_string(getpid()) + "_" + std::to_string(++counter);
@@ -72,6 +94,7 @@ std::string EngineName(CloudEngine engine) {
         case CloudEngine::Embedded: return "Embedded";
         case CloudEngine::Postgres: return "Postgres";
         case CloudEngine::SqliteOdbc: return "SqliteOdbc";
+        case CloudEngine::TSql: return "TSql";
     }
     return "?";
 }
@@ -133,19 +156,7 @@ CloudDatabase::CloudDatabase(CloudEngine engine, const std::filesystem::path& fo
             break;
         }
         case CloudEngine::Postgres: {
-            const char* text = std::getenv(kPgVariable);
-            if (!text || !*text)
-                throw std::runtime_error(std::string(kPgVariable) +
-                                         " is not set: run the tests with scripts/test, which starts a PostgreSQL server");
-            auto pairs = ParseConnectionString(text);
-            settings_.driver = pairs["DRIVER"];
-            settings_.server = pairs["SERVER"];
-            settings_.databaseName = pairs["DATABASE"];
-            settings_.user = pairs["UID"];
-            settings_.password = pairs["PWD"];
-            for (const auto& [key, value] : pairs)
-                if (key != "DRIVER" && key != "SERVER" && key != "DATABASE" && key != "UID" && key != "PWD")
-                    settings_.options += key + "=" + value + ";";
+            settings_ = ServerSettings(kPgVariable, "a PostgreSQL server");
             owner_ = Connect(settings_, folder);
             schema_ = UniqueName("tw_web_");
             owner_->ExecuteCommand("CREATE SCHEMA " + schema_);
@@ -156,17 +167,40 @@ CloudDatabase::CloudDatabase(CloudEngine engine, const std::filesystem::path& fo
                 admin_->ExecuteCommand(statement);
             break;
         }
+        case CloudEngine::TSql: {
+            settings_ = ServerSettings(kTSqlVariable, "a T-SQL server");
+            owner_ = Connect(settings_, folder);
+            database_ = UniqueName("tw_web_");
+            owner_->ExecuteCommand("CREATE DATABASE " + database_);
+            settings_.databaseName = database_;
+            admin_ = Connect(settings_, folder);
+            for (const auto& statement : SplitSqlScript(ReadFile(SourceFile("schema/cloud.sqlserver.sql"))))
+                admin_->ExecuteCommand(statement);
+            break;
+        }
     }
 }
 
 CloudDatabase::~CloudDatabase() {
     admin_.reset();
-    if (owner_ && !schema_.empty()) {
-        try {
-            owner_->ExecuteCommand("DROP SCHEMA " + schema_ + " CASCADE");
-        } catch (const Error&) {
-            // the server went away: nothing left to clean
+    if (!owner_) return;
+    try {
+        if (!schema_.empty()) owner_->ExecuteCommand("DROP SCHEMA " + schema_ + " CASCADE");
+        if (!database_.empty()) {
+            // The T-SQL server may count a session that just closed as still in the database
+            // for a moment.
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    owner_->ExecuteCommand("DROP DATABASE " + database_);
+                    break;
+                } catch (const Error&) {
+                    if (attempt == 20) throw;
+                    usleep(100 * 1000);
+                }
+            }
         }
+    } catch (const Error&) {
+        // the server went away: nothing left to clean
     }
 }
 
@@ -181,14 +215,39 @@ void CloudDatabase::WriteSettingsFile(const std::filesystem::path& programDir) c
         << "Opzioni=" << settings_.options << "\n";
 }
 
-void CloudDatabase::RunScript(const std::filesystem::path& file) {
-    for (const auto& statement : SplitSqlScript(ReadFile(file))) {
+void CloudDatabase::RunScript(const std::filesystem::path& file) { RunStatements(ReadFile(file)); }
+
+void CloudDatabase::RunStatements(const std::string& script) {
+    // A fixture's row with its own id: T-SQL takes one only when told so, table by table.
+    static const std::regex kOwnId(R"(^INSERT\s+INTO\s+(\w+)\s*\(\s*ID\s*,)", std::regex::icase);
+    for (const auto& statement : SplitSqlScript(script)) {
+        std::smatch m;
+        const std::string sql = engine_ == CloudEngine::TSql && std::regex_search(statement, m, kOwnId)
+                                    ? "SET IDENTITY_INSERT " + m[1].str() + " ON; " + statement + "; SET IDENTITY_INSERT " +
+                                          m[1].str() + " OFF"
+                                    : statement;
         try {
-            admin_->ExecuteCommand(statement);
+            admin_->ExecuteCommand(sql);
         } catch (const Error& e) {
             throw Error(std::string(e.what()) + "\nin: " + statement);
         }
     }
+}
+
+void CloudDatabase::RefuseRows(const std::string& table, const std::string& column, const std::string& literal,
+                               int idScuola) {
+    const std::string name = "tw_refuse_" + column;
+    if (!IsServer(engine_)) {
+        Exec("CREATE TRIGGER " + name + " BEFORE INSERT ON " + table + " WHEN NEW." + column + " = " + literal +
+             (idScuola ? " AND NEW.IdScuola = " + std::to_string(idScuola) : "") +
+             " BEGIN SELECT RAISE(ABORT, 'row refused by the test'); END");
+        return;
+    }
+    // T-SQL has no constraint that skips the rows already there (WITH NOCHECK is not taken
+    // everywhere): the school's scope keeps them valid.
+    Exec("ALTER TABLE " + table + " ADD CONSTRAINT " + name + " CHECK (NOT (" + column + " = " + literal +
+         (idScuola ? " AND IdScuola = " + std::to_string(idScuola) : "") + "))" +
+         (engine_ == CloudEngine::Postgres ? " NOT VALID" : ""));
 }
 
 long CloudDatabase::Count(const std::string& table, const std::string& where) {

@@ -2,7 +2,9 @@
 //   Embedded   - a SQLite file read by the embedded backend;
 //   Postgres   - the PostgreSQL server of TW_PG_ODBC (scripts/test starts one) through
 //                psqlODBC, in a schema of its own so that tests can run side by side;
-//   SqliteOdbc - a SQLite file through the sqliteodbc driver.
+//   SqliteOdbc - a SQLite file through the sqliteodbc driver;
+//   TSql       - the T-SQL server of TW_TSQL_ODBC (scripts/test starts one) through FreeTDS,
+//                the shop's own dialect, in a database of its own.
 // Each is loaded with its schema from schema/ and torn down afterwards. A database that
 // cannot be reached makes the test fail (Create raises), never skip.
 #pragma once
@@ -20,11 +22,14 @@
 
 namespace tw::test {
 
-enum class CloudEngine { Embedded, Postgres, SqliteOdbc };
+enum class CloudEngine { Embedded, Postgres, SqliteOdbc, TSql };
 
 std::string EngineName(CloudEngine engine);
 inline std::ostream& operator<<(std::ostream& out, CloudEngine engine) { return out << EngineName(engine); }
-inline const std::vector<CloudEngine> kAllEngines = {CloudEngine::Embedded, CloudEngine::Postgres, CloudEngine::SqliteOdbc};
+inline const std::vector<CloudEngine> kAllEngines = {CloudEngine::Embedded, CloudEngine::Postgres, CloudEngine::SqliteOdbc,
+                                                     CloudEngine::TSql};
+// The engines that are database servers: column widths, constraints, concurrent sessions.
+inline bool IsServer(CloudEngine engine) { return engine == CloudEngine::Postgres || engine == CloudEngine::TSql; }
 
 // The statements of a SQL script, comments dropped, split at the semicolons that end them.
 std::vector<std::string> SplitSqlScript(const std::string& script);
@@ -48,15 +53,22 @@ public:
     void Exec(const std::string& sql) { admin_->ExecuteCommand(sql); }
     // Runs every statement of a script (a fixture file of tests/fixtures).
     void RunScript(const std::filesystem::path& file);
+    // Runs every statement of a script text.
+    void RunStatements(const std::string& script);
+    // From now on the cloud refuses a new row of `table` whose `column` is `literal` (a SQL
+    // literal), of school `idScuola` alone when it is not 0, as a constraint of the shop would;
+    // the rows already there stay.
+    void RefuseRows(const std::string& table, const std::string& column, const std::string& literal, int idScuola = 0);
     // Number of rows of `table` that satisfy `where` (whole table when empty).
     long Count(const std::string& table, const std::string& where = "");
 
 private:
     CloudEngine engine_;
     WebDatabaseSettings settings_;
-    std::string schema_;  // PostgreSQL: this database's own schema
+    std::string schema_;    // PostgreSQL: this database's own schema
+    std::string database_;  // T-SQL: this test's own database
     std::unique_ptr<WebDatabase> admin_;
-    std::unique_ptr<WebDatabase> owner_;  // PostgreSQL: the connection that made the schema
+    std::unique_ptr<WebDatabase> owner_;  // the connection that made the schema or the database
 };
 
 // Keeps the text of each statement sent (and of each write of a unit), to look at statements

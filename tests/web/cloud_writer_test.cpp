@@ -25,13 +25,7 @@ protected:
     void TearDown() override { writer_.reset(); }
 
     // The cloud refuses agencies described as "RIFIUTA", as a constraint of the shop would.
-    void RefuseMarkedAgencies() {
-        if (GetParam() == CloudEngine::Postgres)
-            cloud_->Exec("ALTER TABLE t_Agenzie ADD CONSTRAINT no_marked CHECK (Descrizione <> 'RIFIUTA')");
-        else
-            cloud_->Exec("CREATE TRIGGER no_marked BEFORE INSERT ON t_Agenzie WHEN NEW.Descrizione = 'RIFIUTA' "
-                         "BEGIN SELECT RAISE(ABORT, 'agency refused'); END");
-    }
+    void RefuseMarkedAgencies() { cloud_->RefuseRows("t_Agenzie", "Descrizione", "'RIFIUTA'"); }
     static std::string Agency(int n, const std::string& descrizione) {
         return "INSERT INTO t_Agenzie (IDScuola,IDAgenzia,Descrizione) VALUES (9," + std::to_string(n) + ",'" +
                descrizione + "')";
@@ -110,9 +104,8 @@ TEST_P(CloudWriterTest, TextsArriveIntactThroughTheBulkPath) {
         }
         expected.push_back(plain);
     }
-    if (GetParam() == CloudEngine::Postgres) expected.back().resize(255);  // wider than VARCHAR(255): refused
     auto got = Descriptions();
-    if (GetParam() == CloudEngine::Postgres) {
+    if (IsServer(GetParam())) {  // wider than the server's 255: refused
         expected.pop_back();
         EXPECT_EQ(writer_->Report().refused.size(), 1u);
     }
@@ -131,9 +124,61 @@ TEST_P(CloudWriterTest, TextsLongerThanTheirColumnAreCutAndReported) {
     EXPECT_EQ(writer_->Report().tables.at("t_agenzie").cut, 1);
 }
 
+// An emoji fills two units of a SQL Server NVARCHAR and one character elsewhere; UPDATEs are
+// cut as INSERTs are.
+TEST_P(CloudWriterTest, TextsAreCutAsTheServerCountsTheirColumnsWidth) {
+    const bool utf16 = GetParam() == CloudEngine::TSql;
+    writer_->UseColumnWidths({{"t_agenzie.descrizione", 10}});
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, "abcdefghi😀"));  // ten characters, eleven UTF-16 units
+    writer_->ExecuteCommand(Agency(2, "abcdefgh😀"));   // ten units
+    writer_->ExecuteCommand(Agency(3, "x"));
+    writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione='123456789😀' WHERE IDAgenzia = 3");
+    writer_->ExecuteCommand(Agency(4, "y"));
+    writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione = 'dell''Orso àèìò', IDScuola = 9 WHERE IDAgenzia = 4");
+    writer_->CommitCycle();
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{utf16 ? "abcdefghi" : "abcdefghi😀", "abcdefgh😀",
+                                                        utf16 ? "123456789" : "123456789😀", "dell'Orso "}));
+    const CycleReport& report = writer_->Report();
+    ASSERT_EQ(report.cut.size(), utf16 ? 3u : 1u);
+    EXPECT_NE(report.cut.back().find("IDAgenzia = 4"), std::string::npos) << report.cut.back();
+    if (utf16) EXPECT_NE(report.cut[0].find("10 caratteri ridotti a 9"), std::string::npos) << report.cut[0];
+    EXPECT_TRUE(report.refused.empty());
+}
+
+// A failure that ends the server's transaction (this T-SQL server ends it for a text too long
+// in UTF-16 units) stops the cycle: nothing more is sent into what would be a new transaction.
+class TSqlWriterTest : public CloudWriterTest {};
+
+TEST_P(TSqlWriterTest, AFailureThatEndsTheServersTransactionStopsTheCycle) {
+    std::string fits;  // 255 characters, 256 UTF-16 units: wider than NVARCHAR(255)
+    for (int i = 0; i < 254; ++i) fits += 'a';
+    fits += "😀";
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, "before"));
+    writer_->ExecuteCommand(Agency(2, fits));
+    writer_->ExecuteCommand(Agency(3, "after"));
+    try {
+        writer_->CommitCycle();
+        // A server that fails the row alone (SQL Server: 8152) keeps the others.
+        EXPECT_EQ(Descriptions(), (std::vector<std::string>{"before", "after"}));
+        EXPECT_EQ(writer_->Report().refused.size(), 1u);
+    } catch (const TransactionLost& e) {
+        EXPECT_FALSE(e.transient) << e.reason;
+        EXPECT_NE(e.reason.find("ended the transaction"), std::string::npos) << e.reason;
+        EXPECT_TRUE(Descriptions().empty());
+    }
+    EXPECT_FALSE(writer_->InCycle());
+    // The connection goes on, outside any transaction.
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(4, "next"));
+    writer_->CommitCycle();
+    EXPECT_EQ(cloud_->Count("t_Agenzie", "IDAgenzia = 4"), 1);
+}
+
 TEST_P(CloudWriterTest, TheCloudsOwnWidthsAreRead) {
     auto widths = writer_->ColumnWidths();
-    if (GetParam() != CloudEngine::Postgres) {
+    if (!IsServer(GetParam())) {
         EXPECT_TRUE(widths.empty());  // SQLite bounds no text
         return;
     }
@@ -204,7 +249,7 @@ TEST_P(CloudWriterTest, ExecuteNowTellsItsOwnRefusalAtOnceAndAnswersItsQuery) {
             rows.MoveFirst();
             EXPECT_GT(rows["ID"].toLong(), 0);
             // Held writes, the statement and its query travel together where the server allows.
-            if (GetParam() == CloudEngine::Postgres && c.held != "RIFIUTA") {
+            if (IsServer(GetParam()) && c.held != "RIFIUTA") {
                 EXPECT_EQ(writer_->RoundTrips() - tripsBefore, 1);
             }
         }
@@ -275,6 +320,8 @@ TEST_P(CloudWriterTest, ALinkLostUnderABackgroundUnitStopsTheCycleAndLeavesNothi
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CloudWriterTest, ::testing::ValuesIn(kAllEngines),
+                         [](const auto& info) { return EngineName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Engines, TSqlWriterTest, ::testing::Values(CloudEngine::TSql),
                          [](const auto& info) { return EngineName(info.param); });
 
 }  // namespace

@@ -224,14 +224,8 @@ TEST_P(PublishPrivate, InACycleThePeriodsGoTogetherAndEndAsOneByOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " refusing " + c.refusedDalle);
         Open({c.fixture}, "web_private_cloud", c.extra);
-        if (!c.refusedDalle.empty()) {
-            if (GetParam() == CloudEngine::Postgres)
-                Cloud().Exec("ALTER TABLE t_PeriodiPrivate ADD CONSTRAINT no_band CHECK (Dalle <> '" + c.refusedDalle +
-                             "') NOT VALID");  // the other school's rows are old
-            else
-                Cloud().Exec("CREATE TRIGGER no_band BEFORE INSERT ON t_PeriodiPrivate WHEN NEW.Dalle = '" +
-                             c.refusedDalle + "' BEGIN SELECT RAISE(ABORT, 'band refused'); END");
-        }
+        // The other school's rows stay as they are.
+        if (!c.refusedDalle.empty()) Cloud().RefuseRows("t_PeriodiPrivate", "Dalle", "'" + c.refusedDalle + "'", 1);
         Publish();
         const Lines alone = Rows(everything);
         CloudWriter& writer = Web().Web();

@@ -96,6 +96,53 @@ TEST(SqlStatement, TextsAreCutByCharactersNeverInsideOneOrInsideAnEntity) {
     EXPECT_EQ(TextValue("dell'Orso").raw, "'dell''Orso'");
 }
 
+// SQL Server counts NVARCHAR widths in UTF-16 units: a character beyond the Basic
+// Multilingual Plane takes two, and a cut never splits it.
+TEST(SqlStatement, TextsAreCutByUtf16UnitsWhereTheServerCountsThem) {
+    struct Case {
+        std::string text;
+        size_t width;
+        std::string cut;
+        size_t units;  // of the whole text
+    };
+    const std::vector<Case> cases = {
+        {"abcdefghi😀", 10, "abcdefghi", 11},  // fits ten characters, not ten units
+        {"abcdefgh😀", 10, "abcdefgh😀", 10},  // fits both
+        {"😀😀😀", 5, "😀😀", 6},
+        {"😀😀😀", 1, "", 6},                  // no half of a pair
+        {"àèìòù€⛷", 4, "àèìò", 7},             // below the four-byte forms one unit each
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextLength(c.text, TextUnit::Utf16), c.units) << c.text;
+        const std::string cut = CutToWidth(c.text, c.width, TextUnit::Utf16);
+        EXPECT_EQ(cut, c.cut) << c.text << " to " << c.width;
+        EXPECT_LE(TextLength(cut, TextUnit::Utf16), c.width);
+    }
+    EXPECT_EQ(WidthUnit(CloudDbms::SqlServer), TextUnit::Utf16);
+    EXPECT_EQ(WidthUnit(CloudDbms::PostgreSQL), TextUnit::Character);
+}
+
+TEST(SqlStatement, TheAssignmentsOfAnUpdateAreFoundWhereTheyStand) {
+    const std::string sql =
+        "UPDATE t_corsi SET TitoloWebLang1 ='dell''Orso, 1',GiorniCorso=' 6', Ordine = 2,Link2='' WHERE IdScuola = 1";
+    auto assignments = ParseUpdateAssignments(sql);
+    ASSERT_TRUE(assignments);
+    ASSERT_EQ(assignments->size(), 4u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"TitoloWebLang1", "'dell''Orso, 1'"}, {"GiorniCorso", "' 6'"}, {"Ordine", "2"}, {"Link2", "''"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const UpdateAssignment& a = (*assignments)[i];
+        EXPECT_EQ(a.column, expected[i].first);
+        EXPECT_EQ(sql.substr(a.at, a.value.raw.size()), expected[i].second);
+    }
+    EXPECT_EQ((*assignments)[0].value.kind, Kind::Text);
+    EXPECT_EQ((*assignments)[0].value.text, "dell'Orso, 1");
+    EXPECT_EQ((*assignments)[2].value.kind, Kind::Integer);
+    for (const char* other : {"DELETE FROM t_corsi WHERE Id = 1", "UPDATE t_corsi SET Titolo = 'open",
+                              "INSERT INTO t (a) VALUES (1)"})
+        EXPECT_FALSE(ParseUpdateAssignments(other)) << other;
+}
+
 TEST(CloudDialect, ManyRowsForPostgresTravelAsTypedArrays) {
     auto a = ParseInsert("INSERT INTO t_X (n,d,s) VALUES ( 5,40.95,'it''s \"q\" \\')");
     auto b = ParseInsert("INSERT INTO t_X (n,d,s) VALUES (-3,NULL,'')");

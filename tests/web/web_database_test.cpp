@@ -121,7 +121,7 @@ TEST(OdbcConnectionString, ValuesThatWouldSplitTheStringAreBraced) {
               "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db;Port=1433;Encrypt=yes");
 }
 
-// ---- Backends on the three engines -------------------------------------------------------
+// ---- Backends on the four engines -------------------------------------------------------
 
 class WebDatabaseTest : public ::testing::TestWithParam<CloudEngine> {
 protected:
@@ -180,6 +180,30 @@ TEST_P(WebDatabaseTest, CommandReportsRowsChangedAndRunsWhenNoRowMatches) {
     CommandResult none = web_->ExecuteCommand("DELETE From t_Agenti WHERE t_Agenti.IDscuola =  77");
     EXPECT_TRUE(static_cast<bool>(none));
     EXPECT_EQ(none.rowsAffected, 0);
+}
+
+// The school's lock is one holder's at a time, answers "held elsewhere" as a plain no (not as
+// a failure), and leaves the connection's row counts as they were.
+TEST_P(WebDatabaseTest, TheSchoolLockHasOneHolderAndLeavesRowCountsRight) {
+    auto other = Connect(cloud_->Settings(), dir_.path());
+    ASSERT_TRUE(web_->TryLockSchool(5));
+    EXPECT_FALSE(other->TryLockSchool(5));
+    EXPECT_FALSE(other->TryLockSchool(5));  // asked again while it waits
+    EXPECT_TRUE(other->TryLockSchool(6));
+
+    for (auto* db : {web_.get(), other.get()}) {
+        db->ExecuteCommand("DELETE FROM t_Agenti");
+        for (int i = 1; i <= 3; ++i)
+            db->ExecuteCommand("INSERT INTO t_Agenti (IDScuola, IDAgenzia, UserId) VALUES (5, " + std::to_string(i) +
+                               ", 'u')");
+        EXPECT_EQ(db->ExecuteCommand("UPDATE t_Agenti SET UserId = 'v' WHERE IDScuola = 5").rowsAffected, 3);
+        EXPECT_EQ(db->ExecuteCommand("DELETE FROM t_Agenti WHERE IDScuola = 5").rowsAffected, 3);
+    }
+
+    web_->UnlockSchool(5);
+    EXPECT_TRUE(other->TryLockSchool(5));
+    other->UnlockSchool(5);
+    other->UnlockSchool(6);
 }
 
 TEST_P(WebDatabaseTest, FailedStatementRaisesWithTheDriversWordsAndTheConnectionGoesOn) {
