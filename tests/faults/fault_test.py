@@ -539,6 +539,40 @@ def comparable(tables, kinds):
     return cloud_dump.normalised(out)
 
 
+SUMMARY_HEAD = re.compile(r"Riepilogo ciclo (\d+) \(scuola ([^)]*)\)")
+SUMMARY_ROW = re.compile(r"^\s+(\w+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*$")
+SUMMARY_COLUMNS = ("tolte", "scritte", "rifiutate", "ridotti")
+
+
+def cycle_summaries(text):
+    """{"ciclo N (scuola X)": {table: (tolte, scritte, rifiutate, ridotti)}} of a run's output."""
+    out, current = {}, None
+    for line in text.splitlines():
+        head = SUMMARY_HEAD.search(line)
+        if head:
+            current = out.setdefault("ciclo %s (scuola %s)" % head.groups(), {})
+            continue
+        row = SUMMARY_ROW.match(line)
+        if row and current is not None:
+            current[row.group(1)] = tuple(int(n) for n in row.groups()[1:])
+    return out
+
+
+def summary_differences(expected, found):
+    """Lines naming each count of the cycle summaries that differs (expected | found)."""
+    lines = []
+    for cycle in sorted(set(expected) | set(found)):
+        a, b = expected.get(cycle), found.get(cycle)
+        if a is None or b is None:
+            lines.append("%s: %s" % (cycle, "missing" if b is None else "unexpected"))
+            continue
+        for table in sorted(set(a) | set(b)):
+            ca, cb = a.get(table, (0,) * 4), b.get(table, (0,) * 4)
+            lines += ["%s %s %s: %d | %d" % (cycle, table, SUMMARY_COLUMNS[i], ca[i], cb[i])
+                      for i in range(4) if ca[i] != cb[i]]
+    return lines
+
+
 def column_kind(data_type):
     data_type = data_type.lower()
     if data_type in ("int", "integer", "smallint", "bigint", "float", "real", "double precision"):
@@ -686,13 +720,17 @@ class FaultTests(unittest.TestCase):
 
     def publish(self, folder, cloud, what):
         """A clean run that must succeed; returns its round trips (0 on the embedded file)."""
+        return self.clean_run(folder, cloud, what)[1]
+
+    def clean_run(self, folder, cloud, what):
+        """A clean run that must succeed; returns the run and its round trips."""
         run, forwarder = self.start_run(folder, cloud, name=what)
         status = run.wait()
         trips = forwarder.stop()["round_trips"] if forwarder else 0
         if status != 0:
             raise AssertionError("the clean run (%s) ended with %s: %s %s" %
                                  (what, describe_status(status), short(run.stdout()), short(run.stderr())))
-        return trips
+        return run, trips
 
     def prepare(self, engine, own_server=False, reference_runs=1, reference_sql=""):
         """Steps 1 to 3 of the module's flow; leaves the case's folder, cloud, before and reference."""
@@ -1076,20 +1114,30 @@ class FaultTests(unittest.TestCase):
         embedded_folder = self.make_folder("embedded", school_from=self.folder)
         self.cloud = self.new_cloud(engine, "cloud", server)
         embedded = self.new_cloud("embedded", "embedded")
-        self.publish(embedded_folder, embedded, "embedded")
-        run, forwarder = self.start_run(self.folder, self.cloud)
-        status = run.wait()
-        forwarder.stop()
         kinds = self.cloud.column_kinds()
-        expected, found = embedded.dump(), self.cloud.dump()
-        columns = {n: sorted(t.columns) for n, t in expected.items()}
-        self.assertEqual(columns, {n: sorted(t.columns) for n, t in found.items()}, "tables and columns differ")
-        expected, found = comparable(expected, kinds), comparable(found, kinds)
-        diff = cloud_dump.differences(expected, found)
-        self.outcome(run, status, rows=sum(len(r) for r in found.values()), cloud=self.summary(diff))
-        self.assertEqual(status, 0, "exit status of the publication into %s" % engine)
-        self.assertGreater(len(found.get("t_righecorso", [])), 0, "harness: no course day published")
-        self.assert_no_difference(diff, "the rows differ from the embedded file's")
+        # A first publication, then a republication over it (rows removed and written again);
+        # the rows after each and the cycle summaries' counts must be the embedded file's.
+        for what in ("publication", "republication"):
+            said = {}
+            for name, folder, cloud in (("embedded", embedded_folder, embedded), (engine, self.folder, self.cloud)):
+                run = self.clean_run(folder, cloud, "%s %s" % (name, what))[0]
+                said[name] = cycle_summaries(run.stdout())
+            expected, found = embedded.dump(), self.cloud.dump()
+            self.assertEqual({n: sorted(t.columns) for n, t in expected.items()},
+                             {n: sorted(t.columns) for n, t in found.items()}, "tables and columns differ")
+            expected, found = comparable(expected, kinds), comparable(found, kinds)
+            diff = cloud_dump.differences(expected, found)
+            counts = summary_differences(said["embedded"], said[engine])
+            self.outcome(run, 0, step=what, rows=sum(len(r) for r in found.values()), cloud=self.summary(diff),
+                         cycle_counts="equal" if not counts else "differ (%s)" % "; ".join(counts[:6]))
+            self.assertGreater(len(found.get("t_righecorso", [])), 0, "harness: no course day published")
+            self.assertEqual(len(said["embedded"]), 2, "harness: a cycle summary per identity on the embedded file")
+            if what == "republication":
+                self.assertGreater(sum(c[0] for s in said["embedded"].values() for c in s.values()), 0,
+                                   "harness: the republication removed nothing from the embedded file")
+            self.assert_no_difference(diff, "after the %s, the rows differ from the embedded file's" % what)
+            self.assert_no_difference(counts, "after the %s, the cycle summaries (embedded | %s) differ" % (
+                what, engine))
         # The comparison still sees a real difference: a wrong price, a missing row, a cut text.
         prices = self.cloud_changed(self.cloud.dump(), kinds, "t_listinoprivate", "prezzo", lambda v: str(float(v) + 1))
         texts = self.cloud_changed(self.cloud.dump(), kinds, "t_corsi", "titoloweblang1", lambda v: v[:-1])
