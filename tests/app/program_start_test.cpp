@@ -3,6 +3,7 @@
 // and the warning for a command line the program does not understand.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -27,11 +28,11 @@ void MakeSchoolFolder(const fs::path& dir, const std::string& cloudSettings = "N
     WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\n" + cloudSettings + "Password=" + kPassword + "\n");
 }
 
-// [TarveloWeb] keys that reach the tests' PostgreSQL server (TW_PG_ODBC) as its user, and
-// the database's name. A missing server fails the test: scripts/test starts one.
-std::map<std::string, std::string> PostgresServer() {
-    const char* text = std::getenv("TW_PG_ODBC");
-    if (!text || !*text) throw std::runtime_error("TW_PG_ODBC is not set: run the tests with scripts/test");
+// The keys (upper case) of the connection string of a test server that scripts/test starts:
+// TW_PG_ODBC (PostgreSQL) or TW_TSQL_ODBC (the T-SQL server). A missing server fails the test.
+std::map<std::string, std::string> ServerKeys(const char* variable) {
+    const char* text = std::getenv(variable);
+    if (!text || !*text) throw std::runtime_error(std::string(variable) + " is not set: run the tests with scripts/test");
     std::map<std::string, std::string> pairs;
     std::string all = text;
     for (size_t at = 0; at < all.size();) {
@@ -42,10 +43,13 @@ std::map<std::string, std::string> PostgresServer() {
         if (eq == std::string::npos) continue;
         std::string value = pair.substr(eq + 1);
         if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = value.substr(1, value.size() - 2);
-        pairs[pair.substr(0, eq)] = value;
+        std::string key = pair.substr(0, eq);
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        pairs[key] = value;
     }
     return pairs;
 }
+std::map<std::string, std::string> PostgresServer() { return ServerKeys("TW_PG_ODBC"); }
 
 std::string Contents(const fs::path& file) { return fs::exists(file) ? ReadFile(file) : "(" + file.filename().string() + " missing)"; }
 
@@ -109,6 +113,20 @@ std::vector<StartFailure> StartFailures() {
              auto pg = PostgresServer();
              return std::vector<std::string>{kCloudMessage, "Database WEB: server " + pg.at("SERVER") + ", database " + pg.at("DATABASE"),
                                              "password authentication failed for user \"" + pg.at("UID") + "\""};
+         }},
+        {"T-SQL server refuses the login",
+         [](const fs::path& dir) {
+             auto ts = ServerKeys("TW_TSQL_ODBC");
+             WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=" + ts.at("DATABASE") +
+                                                     "\nServer=" + ts.at("SERVER") + "\nDriver=" + ts.at("DRIVER") +
+                                                     "\nUtente=" + ts.at("UID") + "\nOpzioni=Port=" + ts.at("PORT") +
+                                                     ";TDS_Version=7.4;ClientCharset=UTF-8\nPassword=" + kPassword + "\n");
+         },
+         3,
+         [](const fs::path&) {
+             auto ts = ServerKeys("TW_TSQL_ODBC");
+             return std::vector<std::string>{kCloudMessage, "Database WEB: server " + ts.at("SERVER") + ", database " + ts.at("DATABASE"),
+                                             "Login failed for user \"" + ts.at("UID") + "\""};
          }},
         {"server host unknown",
          [server](const fs::path& dir) {
