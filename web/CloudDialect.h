@@ -56,9 +56,9 @@ bool SchoolLockGranted(CloudDbms dbms, double answer);
 TextUnit WidthUnit(CloudDbms dbms);
 
 // SQL Server: after a failed statement inside the cycle's transaction, rolls back to the
-// savepoint (when one is named) if the transaction can go on, and answers one row whose column Stato is
-// XACT_STATE(): 1 while the transaction is open and can be written, anything else when the
-// failure ended it (or doomed it). Empty elsewhere (a failure there never ends the transaction
+// savepoint (when one is named) if the transaction can go on, and answers one row whose
+// column Stato is XACT_STATE(): 1 while the transaction is open and can be written, anything
+// else when the failure ended it (or doomed it). Empty elsewhere (a failure there never ends the transaction
 // behind the program's back).
 std::string TransactionStateSql(CloudDbms dbms, const std::string& savepoint);
 

@@ -15,11 +15,11 @@
 // A unit the server refuses is tried again in halves, down to the single row, so a refused
 // row is missing alone; it is recorded (table, first columns, the server's words) in the
 // cycle's report. Texts longer than their cloud column (UseColumnWidths), in an INSERT or an
-// UPDATE, are cut to it as the server counts widths, and the cut is recorded too. A DELETE the server refuses stops the cycle (its table cannot be
-// written again without doubling rows). A failure that ends the transaction (a lost link, a
-// server going down, a statement time-out, a failure that undid the transaction) raises TransactionLost,
-// and a stop signal raises StopRequested: neither is an Error, so per-row error handling
-// cannot swallow them. Outside a cycle every call goes straight to the backend.
+// UPDATE, are cut to it as the server counts widths, and the cut is recorded too. A DELETE
+// the server refuses stops the cycle (its table cannot be written again without doubling
+// rows). A failure that ends the transaction (a lost link, a server going down, a statement
+// time-out, a failure that undid the transaction) raises TransactionLost, and a stop signal
+// raises StopRequested: neither is an Error, so per-row error handling cannot swallow them. Outside a cycle every call goes straight to the backend.
 #pragma once
 
 #include <functional>
