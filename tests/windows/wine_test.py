@@ -23,7 +23,7 @@ share the prefix's registry and the display).
 
 Every process of a case is bounded in time, dies with this script (PR_SET_PDEATHSIG) and is
 killed by its pid when the case ends; `wineserver -k` ends the prefix's own processes (its
-server stays 120 s at most after the last of them); the display lives at most an hour and is
+server ends by itself seconds after the last of them); the display lives at most an hour and is
 ended by its pid at the clean-up. A line "OUTCOME ..." says what a case measured.
 """
 
@@ -46,6 +46,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "faults"))
 import cloud_dump  # noqa: E402
 import fault_test  # noqa: E402  (the PostgreSQL and T-SQL clouds of a case, process handling)
+import tsql_server  # noqa: E402
 
 EXE = None    # --exe
 LINUX = None  # --linux
@@ -115,26 +116,22 @@ def said(out, err, width=2000):
 
 
 def make_prefix(prefix, display=None, limit=BOOT_LIMIT, tell=print):
-    """Makes a new prefix with wineboot --init, its server left to wait 120 s after its last
-    process. A failed boot is told and tried once more from nothing (its server ended, the
-    half-made prefix removed): on a fresh machine the first boot has failed once, exit 1 after
-    2 s, and the next one passed. Returns (seconds of the boot that passed, the failures before
-    it); raises with each attempt's exit status and Wine's messages."""
+    """Makes a new prefix with wineboot --init. A failed boot is told and tried once more from
+    nothing (its server ended, the half-made prefix removed): on a fresh machine the first boot
+    has failed once, exit 1 after 2 s, and the next one passed. Returns (seconds of the boot that
+    passed, the failures before it); raises with each attempt's exit status and Wine's messages."""
     env = dict(wine_env(prefix, display), WINEDEBUG=BOOT_DEBUG)
     failures = []
     for attempt in ("first", "second"):
         started = time.monotonic()
-        # The prefix's server stays up between the cases, and goes 120 s after the last of them.
-        server_status, server_out, server_err = run_bounded(["wineserver", "-p120"], env, 30)
+        # No server kept up between the cases (wineserver -p): with one, Wine 8.0 made the cases
+        # several times slower (the registry case 36 s instead of 5). Each case starts it anew.
         status, out, err = run_bounded(["wineboot", "--init"], env, limit)
         seconds = time.monotonic() - started
         if status == 0:
             return seconds, failures
         failure = "%s wineboot --init: %s after %.1f s, %s" % (
             attempt, "exit %d" % status if status is not None else "killed at its limit", seconds, said(out, err))
-        if server_status != 0:
-            failure += " (wineserver -p120 before it: %s, %s)" % (
-                "exit %s" % server_status if server_status is not None else "not ended", said(server_out, server_err))
         failures.append(failure)
         run_bounded(["wineserver", "-k"], env, 60)
         if os.path.isdir(prefix) and not os.path.islink(prefix):
@@ -332,6 +329,28 @@ class HeldLock:
                 os.kill(self.proc.pid, signal.SIGKILL)
                 self.proc.wait(10)
         self.proc.stdout.close()
+
+
+class HeldApplock:
+    """A session of the T-SQL server that holds a school's lock as another run of the school
+    does (sp_getapplock owned by the session) until released; the lock dies with the session."""
+
+    def __init__(self, cloud, school_id):
+        self.db = tsql_server.connect(cloud.server.odbc, cloud.name)
+        cursor = self.db.cursor()
+        cursor.execute("DECLARE @r int; EXEC @r = sp_getapplock @Resource = N'TarveloWEB scuola %d', "
+                       "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; SELECT @r" % school_id)
+        while cursor.description is None and cursor.nextset():
+            pass
+        answer = cursor.fetchone()[0]
+        if answer < 0:
+            self.db.close()
+            raise RuntimeError("the T-SQL session could not take the school's lock: %s" % answer)
+
+    def release(self):
+        if self.db is not None:
+            self.db.close()
+            self.db = None
 
 
 class MapWatcher:
@@ -690,16 +709,36 @@ class WineTests(unittest.TestCase):
         """taskkill without /F (a close request to the program's windows) while the run waits
         for another run of the school: the run stops as on a signal (exit 5, the stop in
         SiteUpdateErr.txt, the school's mark cleared, the cloud as before)."""
+        self.assert_taskkill_stops_the_waiting_run(self.cloud)
+
+    def test_taskkill_stops_the_run_cleanly_on_tsql(self):
+        """The same on the T-SQL server: the run waits, saying so, for the school's lock held by
+        another session (sp_getapplock), and stops cleanly when asked to close."""
+        self.assert_taskkill_stops_the_waiting_run(self.tsql_cloud)
+
+    def hold_school_lock(self, cloud):
+        """Holds the school's lock of `cloud` in a session of another run's kind."""
+        if cloud.engine == "tsql":
+            school_id = tsql_server.execute(cloud.server.odbc, cloud.name,
+                                                       "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'")[0][0]
+            lock = HeldApplock(cloud, school_id)
+        else:
+            school_id = cloud.server.psql(cloud.name, "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'").strip()
+            lock = HeldLock(self.procs, cloud.server, cloud.name,
+                            "SELECT pg_advisory_lock(%d, %s);" % (0x54570001, school_id))
+        self.locks.append(lock)
+        return lock
+
+    def assert_taskkill_stops_the_waiting_run(self, make_cloud):
         folder = self.school("taskkill", one_identity=True)
-        cloud = self.cloud("taskkill")
+        cloud = make_cloud("taskkill")
         self.windows_ini(folder, cloud, ["AttesaScuola=120"])
-        school_id = cloud.server.psql(cloud.name, "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'").strip()
         before = cloud_dump.exact(cloud.dump())
-        self.locks.append(HeldLock(self.procs, self.server, cloud.name,
-                                   "SELECT pg_advisory_lock(%d, %s);" % (0x54570001, school_id)))
-        run = self.run_windows(folder, wait=False)
+        self.hold_school_lock(cloud)
+        run = self.run_windows(folder, wait=False, password=cloud.server.password)
         self.assertTrue(run.wait_for_output(re.compile("attesa|attend", re.I), RUN_LIMIT),
-                        "harness: the run did not wait for the school's lock: %s %s" % (run.stdout(), run.stderr()))
+                        "the run did not wait for the school's lock held by another session: %s %s" %
+                        (run.stdout(), run.stderr()))
         asked = time.monotonic()
         code, out, err = bounded(["wine", "taskkill", "/im", "tarveloweb.exe"], self.env(), 60)
         self.assertEqual(code, 0, "taskkill: %s %s" % (out, err))
@@ -711,7 +750,7 @@ class WineTests(unittest.TestCase):
         self.locks.pop().release()
         self.assertEqual(cloud.mark(), "0", "the school's update mark after the stop")
         self.assertEqual(cloud_dump.differences(before, cloud_dump.exact(cloud.dump())), [], "the cloud changed")
-        self.outcome(stopped_in="%.1f s" % stopped_in)
+        self.outcome(cloud=cloud.engine, stopped_in="%.1f s" % stopped_in)
 
     def test_a_statement_held_by_a_lock_is_cancelled(self):
         """The watchdog of the Windows build: a statement that waits on a table locked by another
