@@ -720,7 +720,7 @@ class WineTests(unittest.TestCase):
         """Holds the school's lock of `cloud` in a session of another run's kind."""
         if cloud.engine == "tsql":
             school_id = tsql_server.execute(cloud.server.odbc, cloud.name,
-                                                       "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'")[0][0]
+                                            "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'")[0][0]
             lock = HeldApplock(cloud, school_id)
         else:
             school_id = cloud.server.psql(cloud.name, "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'").strip()
