@@ -4,16 +4,20 @@
   tsql_cloud.py create ODBC DB [SQLFILE ...]   CREATE DATABASE DB, then run the SQL files in it
   tsql_cloud.py count ODBC DB                  the rows of every table, summed
   tsql_cloud.py dump ODBC DB                   every table and column, rows sorted, as text
-  tsql_cloud.py load ODBC FROM TO PORT         the rows of FROM written into TO (same schema,
-                                               empty) through the port PORT in one transaction,
-                                               the fastest way found; prints what it sent
+  tsql_cloud.py load ODBC FROM TO PORT [WAY]   the rows of FROM written into TO (same schema,
+                                               empty) through the port PORT in one transaction;
+                                               prints what it sent and the seconds from its
+                                               connection to its commit. WAY: values (1,000-row
+                                               VALUES lists) or json (1,000 rows a statement as
+                                               one OPENJSON text, the program's form); both in
+                                               batches of 2 MB
 
 ODBC is a connection string (scripts/tsql-test-server's); its Database= and Port= are replaced.
 A SQL file is split into statements at ';' outside literals, its comment lines dropped first
 (they hold ';' and apostrophes).
 """
 
-import re
+import json
 import sys
 import time
 
@@ -143,19 +147,53 @@ def literal(value):
     return str(value)  # Decimal
 
 
-def load(odbc, source, target, port):
-    """Sends the rows of `source` to `target` through `port` as 1,000-row INSERTs in 2 MB
-    batches, one transaction; returns (statements, batches)."""
+TEXT_TYPES = {"nvarchar", "varchar", "nchar", "char", "ntext", "text"}
+JSON_COLUMNS_PER_GROUP = 40
+
+
+def json_value(value):
+    if value is None or isinstance(value, (int, float)):
+        return value
+    if hasattr(value, "isoformat"):
+        return value.isoformat()
+    return str(value)
+
+
+def json_insert(table, cols, types, rows):
+    """The rows as one INSERT ... SELECT FROM OPENJSON, in the program's form."""
+    doc = json.dumps([{"c%d" % i: json_value(v) for i, v in enumerate(r)} for r in rows], ensure_ascii=False)
+    groups = [range(s, min(s + JSON_COLUMNS_PER_GROUP, len(cols))) for s in range(0, len(cols), JSON_COLUMNS_PER_GROUP)]
+    applies = " ".join("CROSS APPLY OPENJSON(r.value) WITH (%s) g%d" % (
+        ",".join("c%d %s '$.c%d'" % (i, "nvarchar(max)" if types[i] in TEXT_TYPES else types[i], i) for i in g), k)
+        for k, g in enumerate(groups))
+    select = ",".join("g%d.c%d" % (k, i) for k, g in enumerate(groups) for i in g)
+    return "INSERT INTO %s (%s) SELECT %s FROM OPENJSON(N'%s') r %s ORDER BY CAST(r.[key] AS int)" % (
+        table, ",".join(cols), select, doc.replace("'", "''"), applies)
+
+
+def load(odbc, source, target, port, way="values"):
+    """Sends the rows of `source` to `target` through `port`, 1,000 rows a statement in 2 MB
+    batches, one transaction; returns (statements, batches, seconds)."""
     with connect(odbc, source) as c:
         cur = c.cursor()
         plan = []
         for t in tables(cur):
-            cols = [name for name, _ in columns(cur, t)]
+            cols_types = columns(cur, t)
+            cols = [name for name, _ in cols_types]
             ident = identity_column(cur, t)
             cur.execute("SELECT " + ",".join(cols) + " FROM " + t + (" ORDER BY " + ident if ident else ""))
-            rows = [",".join(literal(v) for v in row) for row in cur.fetchall()]
-            if rows:
-                plan.append((t, cols, ident, rows))
+            rows = cur.fetchall()
+            if not rows:
+                continue
+            if way == "json":
+                types = [kind for _, kind in cols_types]
+                plan.append((t, cols, ident, [json_insert(t, cols, types, rows[first:first + ROWS_PER_INSERT])
+                                              for first in range(0, len(rows), ROWS_PER_INSERT)]))
+            else:
+                head = "INSERT INTO " + t + " (" + ",".join(cols) + ") VALUES "
+                values = ["(" + ",".join(literal(v) for v in row) + ")" for row in rows]
+                plan.append((t, cols, ident, [head + ",".join(values[first:first + ROWS_PER_INSERT])
+                                              for first in range(0, len(values), ROWS_PER_INSERT)]))
     batches, sent = [], 0
     batch, size = [], 0
 
@@ -167,12 +205,11 @@ def load(odbc, source, target, port):
         batch.append(sql)
         size += len(sql)
 
-    for t, cols, ident, rows in plan:
+    for t, cols, ident, inserts in plan:
         if ident:
             add("SET IDENTITY_INSERT " + t + " ON")
-        head = "INSERT INTO " + t + " (" + ",".join(cols) + ") VALUES "
-        for first in range(0, len(rows), ROWS_PER_INSERT):
-            add(head + ",".join("(" + r + ")" for r in rows[first:first + ROWS_PER_INSERT]))
+        for sql in inserts:
+            add(sql)
             sent += 1
         if ident:
             add("SET IDENTITY_INSERT " + t + " OFF")
@@ -200,8 +237,8 @@ def main(argv):
         print(count(args[0], args[1]))
     elif cmd == "dump" and len(args) == 2:
         dump(args[0], args[1], sys.stdout)
-    elif cmd == "load" and len(args) == 4:
-        sent, batches, seconds = load(args[0], args[1], args[2], int(args[3]))
+    elif cmd == "load" and len(args) in (4, 5) and (len(args) == 4 or args[4] in ("values", "json")):
+        sent, batches, seconds = load(args[0], args[1], args[2], int(args[3]), *args[4:])
         print("%d INSERTs in %d batches, %.2f s" % (sent, batches, seconds))
     else:
         sys.stderr.write(__doc__)
