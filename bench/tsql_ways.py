@@ -13,8 +13,9 @@ WAY (default: all but the slow ones):
   prepared:N    the same prepared INSERT executed row by row, for the first N rows of each
                 table only (one round trip a row: the time is given per 1,000 rows)
   tvp           INSERT ... SELECT FROM a table-valued parameter (a table type per table)
-  json:N        INSERT ... SELECT FROM OPENJSON(literal) WITH (...) of N rows, in 2 MB batches
-  jsonparam:N   the same with the JSON text as a parameter
+  json:N        INSERT ... SELECT FROM OPENJSON(literal) CROSS APPLY OPENJSON WITH (...) of N rows,
+                the program's form, in 2 MB batches (this server keeps JSON's escapes in the
+                texts it reads: rows with quotes differ from the source)
 
 The rows keep their ids (SET IDENTITY_INSERT) so that every way writes the very same rows;
 each way's result is compared with the source, table by table.
@@ -168,35 +169,21 @@ def way_params(n, fast=True, first_rows=None):
     return prepare
 
 
-def way_json(n, as_parameter):
+def way_json(n):
     def prepare(data, types):
         statements = []
         for t, cols, ident, rows in data:
-            with_clause = ",".join("%s %s '$[%d]'" % (c, types[(t, c)], i) for i, (c, _) in enumerate(cols))
-            names = ",".join(c for c, _ in cols)
-            head = "INSERT INTO %s (%s) SELECT %s FROM OPENJSON(%%s) WITH (%s)" % (t, names, names, with_clause)
+            kinds = [types[(t, c)].split("(")[0] for c, _ in cols]
+            if ident:
+                statements.append("SET IDENTITY_INSERT %s ON" % t)
             for part in chunks(rows, n):
-                doc = json.dumps([[as_text(v) for v in r] for r in part], ensure_ascii=False)
-                statements.append((t, ident, head, doc))
+                statements.append(tsql_cloud.json_insert(t, [c for c, _ in cols], kinds, part))
+            if ident:
+                statements.append("SET IDENTITY_INSERT %s OFF" % t)
+        texts = batches(statements)
 
         def send(conn, cur):
-            if as_parameter:
-                for t, ident, head, doc in statements:
-                    if ident:
-                        cur.execute("SET IDENTITY_INSERT %s ON" % t)
-                    cur.execute(head % "?", doc)
-                    if ident:
-                        cur.execute("SET IDENTITY_INSERT %s OFF" % t)
-            else:
-                texts = []
-                for t, ident, head, doc in statements:
-                    lit = "N'" + doc.replace("'", "''") + "'"
-                    if ident:
-                        texts.append("SET IDENTITY_INSERT %s ON" % t)
-                    texts.append(head % lit)
-                    if ident:
-                        texts.append("SET IDENTITY_INSERT %s OFF" % t)
-                run_batches(cur, batches(texts))
+            run_batches(cur, texts)
         return send
     return prepare
 
@@ -238,9 +225,7 @@ def make_way(spec):
     if name == "prepared":
         return way_params(1, fast=False, first_rows=n)
     if name == "json":
-        return way_json(n, False)
-    if name == "jsonparam":
-        return way_json(n, True)
+        return way_json(n)
     if name == "tvp":
         return way_tvp()
     raise SystemExit("unknown way: " + spec)
@@ -254,7 +239,7 @@ def main():
     p.add_argument("--delay-ms", type=float, default=10)
     p.add_argument("--schema", default=os.path.join(ROOT, "schema/cloud.sqlserver.sql"))
     a = p.parse_args()
-    ways = a.ways or ["values:1000", "values:100", "params:1000", "json:1000", "jsonparam:1000", "tvp"]
+    ways = a.ways or ["values:1000", "values:100", "json:1000"]
     target_port = int([x.split("=", 1)[1] for x in a.odbc.split(";") if x.lower().startswith("port=")][0])
     data = read_source(a.odbc, a.source)
     total = sum(len(d[3]) for d in data)
