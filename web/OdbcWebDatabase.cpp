@@ -12,6 +12,7 @@
 #include "platform/LinkWatchdog.h"
 #include "platform/Odbc.h"
 #include "platform/Text.h"
+#include "web/SqlServerRows.h"
 
 namespace tw {
 namespace {
@@ -365,7 +366,8 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes,
 
 std::string OdbcWebDatabase::WriteSql(CloudDbms dbms, const UnitWrite& write) {
     if (!write.head || !write.table || !write.columns) return write.Sql();
-    const std::string typesSql = ColumnTypesSql(dbms);
+    const bool sqlServer = dbms == CloudDbms::SqlServer;
+    const std::string typesSql = sqlServer ? SqlServerColumnTypesSql() : ColumnTypesSql(dbms);
     if (typesSql.empty()) return write.Sql();
     if (!columnTypes_) {
         std::map<std::string, std::string> types;
@@ -378,7 +380,8 @@ std::string OdbcWebDatabase::WriteSql(CloudDbms dbms, const UnitWrite& write) {
             }
         columnTypes_ = std::move(types);
     }
-    std::string sql = ArrayInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count);
+    std::string sql = sqlServer ? JsonInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count)
+                                : ArrayInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count);
     return sql.empty() ? write.Sql() : sql;
 }
 

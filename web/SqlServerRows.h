@@ -1,0 +1,34 @@
+// SQL Server: many rows of one INSERT as a single JSON text that the server splits itself
+// (OPENJSON), in place of a VALUES list. The server reads one literal instead of analysing
+// every value of the list, and converts each value to its column's type as it would the
+// literal's.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "web/SqlStatement.h"
+
+namespace tw {
+
+// A query answering (t, c, y): table, column and type name of every column of the
+// database's own tables.
+std::string SqlServerColumnTypesSql();
+
+// The rows [first, first + count) as
+//   INSERT INTO t (a,b,...) SELECT g0.c0,g0.c1,... FROM OPENJSON('[{"c0":..,"c1":..},...]') r
+//     CROSS APPLY OPENJSON(r.value) WITH (c0 int '$.c0', ...) g0 ... ORDER BY CAST(r.[key] AS int)
+// Columns go in groups of at most kJsonColumnsPerGroup (some servers bound the columns of one
+// WITH); the ORDER BY keeps the identity values in the order of the rows. Numbers travel as JSON
+// numbers, texts as JSON strings read as nvarchar(max) (so that a text too long for its column
+// is refused as before, never cut). The JSON text is a plain '...' literal, as the values were.
+// `types` maps "table.column" (lower case) to the type name. Empty when fewer than two rows, a
+// column's type is unknown, or a value has no exact JSON form (the VALUES list is then used).
+inline constexpr size_t kJsonColumnsPerGroup = 40;
+std::string JsonInsertSql(const std::string& table, const std::vector<std::string>& columns,
+                          const std::map<std::string, std::string>& types,
+                          const std::vector<std::vector<SqlValue>>& rows, size_t first, size_t count);
+
+}  // namespace tw
