@@ -31,8 +31,11 @@ DbError Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& conte
                                static_cast<SQLSMALLINT>(text.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc)) break;
-        if (record == 1) {
-            firstState = reinterpret_cast<const char*>(state);
+        // The failure is the first record that is not only information (class 01): some
+        // drivers put a server's message before it.
+        const std::string recordState = reinterpret_cast<const char*>(state);
+        if (record == 1 || (firstState.rfind("01", 0) == 0 && recordState.rfind("01", 0) != 0)) {
+            firstState = recordState;
             firstNative = native;
         }
         if (!messages.empty()) messages += "; ";

@@ -96,10 +96,11 @@ std::string ColumnWidthsSql(CloudDbms dbms) {
                    "FROM information_schema.columns WHERE table_schema = current_schema() "
                    "AND character_maximum_length IS NOT NULL";
         case CloudDbms::SqlServer:
-            // -1 stands for (max): no bound.
-            return "SELECT TABLE_NAME AS t, COLUMN_NAME AS c, CHARACTER_MAXIMUM_LENGTH AS w "
-                   "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = SCHEMA_NAME() "
-                   "AND CHARACTER_MAXIMUM_LENGTH > 0";
+            // Every column with its type too: one read of a catalogue that is slow to read
+            // answers the widths and ColumnTypesSql. A width of -1 stands for (max), NULL for
+            // a column that is not text: no bound.
+            return "SELECT TABLE_NAME AS t, COLUMN_NAME AS c, CHARACTER_MAXIMUM_LENGTH AS w, DATA_TYPE AS y "
+                   "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = SCHEMA_NAME()";
         default: return "";
     }
 }
@@ -112,6 +113,16 @@ std::string TransactionStateSql(CloudDbms dbms, const std::string& savepoint) {
     return rollback + "SELECT XACT_STATE() AS Stato";
 }
 
+bool IsLinkFailure(CloudDbms dbms, const std::string& sqlState, long native) {
+    if (StartsWith(sqlState, "08") || sqlState == "HYT00" || sqlState == "HYT01") return true;
+    if (dbms != CloudDbms::SqlServer) return false;
+    // FreeTDS's own numbers, which it gives with a state of class 01 or HY: time-out, read and
+    // write failed, no connection, unexpected end of the server's stream.
+    static constexpr long kFreeTdsLink[] = {20003, 20004, 20006, 20009, 20017};
+    return (StartsWith(sqlState, "01") || StartsWith(sqlState, "HY")) &&
+           std::find(std::begin(kFreeTdsLink), std::end(kFreeTdsLink), native) != std::end(kFreeTdsLink);
+}
+
 bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native) {
     const std::string s = sqlState;
     // ODBC's own: link failures, time-outs, a cancelled operation.
@@ -122,6 +133,7 @@ bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native
         case CloudDbms::SqlServer: {
             static constexpr long kTransient[] = {40613, 40501, 40197, 49918, 49919, 49920, 4060, 4221,
                                                   10928, 10929, 1205,  233,   10053, 10054, 10060, 64};
+            if (IsLinkFailure(dbms, s, native)) return true;
             return std::find(std::begin(kTransient), std::end(kTransient), native) != std::end(kTransient);
         }
         case CloudDbms::SQLite:
@@ -160,6 +172,7 @@ bool IsDatabaseFailure(CloudDbms dbms, const std::string& sqlState, long native)
 namespace tw {
 
 std::string ColumnTypesSql(CloudDbms dbms) {
+    if (dbms == CloudDbms::SqlServer) return ColumnWidthsSql(dbms);
     if (dbms != CloudDbms::PostgreSQL) return "";
     return "SELECT table_name AS t, column_name AS c, udt_name AS y FROM information_schema.columns "
            "WHERE table_schema = current_schema()";

@@ -68,7 +68,8 @@ std::string ColumnWidthsSql(CloudDbms dbms);
 
 // A query answering (table, column, type name) for every column of the database's own tables,
 // where the server has a faster way for many rows than a VALUES list (PostgreSQL: the type
-// names of its arrays); empty elsewhere.
+// names of its arrays; SQL Server: the types of an OPENJSON's columns, the same query as
+// ColumnWidthsSql, whose y column holds them); empty elsewhere.
 std::string ColumnTypesSql(CloudDbms dbms);
 
 // PostgreSQL: the rows [first, first + count) as one INSERT ... SELECT FROM unnest() of one
@@ -79,6 +80,9 @@ std::string ColumnTypesSql(CloudDbms dbms);
 std::string ArrayInsertSql(const std::string& table, const std::vector<std::string>& columns,
                            const std::map<std::string, std::string>& types,
                            const std::vector<std::vector<SqlValue>>& rows, size_t first, size_t count);
+
+// The link itself failed (lost, reset, timed out, never made): the connection is gone.
+bool IsLinkFailure(CloudDbms dbms, const std::string& sqlState, long native);
 
 // A failure that a new connection and a new attempt may cure: the link lost or reset, the
 // server restarting or failing over, a deadlock victim, a statement time-out, the documented

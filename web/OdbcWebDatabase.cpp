@@ -117,6 +117,7 @@ struct OdbcWebDatabase::Session {
     CloudDbms dbms = CloudDbms::Other;
     LinkWatchdog watchdog;
     std::map<int32_t, FileByteLock> fileLocks;  // SQLite through ODBC: the school locks
+    std::set<int32_t> serverLocks;              // the server's school locks this session holds
 
     ~Session() {
         watchdog.Forget();
@@ -215,8 +216,7 @@ auto OdbcWebDatabase::OnLink(Call&& call) {
 void OdbcWebDatabase::ForgetBrokenConnection(const DbError& error) {
     // A connection-class SQLSTATE or a silent link: the link is gone. Outside a transaction
     // the next statement connects again; inside one, nothing more may be written in it.
-    const std::string& state = error.state();
-    if (state.rfind("08", 0) != 0 && state != "HYT00" && state != "HYT01") return;
+    if (!IsLinkFailure(session_ ? session_->dbms : CloudDbms::Other, error.state(), error.native())) return;
     session_.reset();
     if (inTransaction_) transactionBroken_ = true;
 }
@@ -366,23 +366,46 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes,
 
 std::string OdbcWebDatabase::WriteSql(CloudDbms dbms, const UnitWrite& write) {
     if (!write.head || !write.table || !write.columns) return write.Sql();
-    const bool sqlServer = dbms == CloudDbms::SqlServer;
-    const std::string typesSql = sqlServer ? SqlServerColumnTypesSql() : ColumnTypesSql(dbms);
+    const std::string typesSql = ColumnTypesSql(dbms);
     if (typesSql.empty()) return write.Sql();
     if (!columnTypes_) {
-        std::map<std::string, std::string> types;
         Recordset rs = Query(typesSql);
-        if (rs.RecordCount() > 0)
-            for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-                std::string key = rs["t"].toText() + "." + rs["c"].toText();
-                for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                types[key] = rs["y"].toText();
-            }
-        columnTypes_ = std::move(types);
+        KeepColumnTypes(rs);
     }
-    std::string sql = sqlServer ? JsonInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count)
-                                : ArrayInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count);
+    if (dbms != CloudDbms::SqlServer)
+        return OrValues(ArrayInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count),
+                        write);
+    if (!TakesJsonRows()) return write.Sql();
+    return OrValues(JsonInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count), write);
+}
+
+std::string OdbcWebDatabase::OrValues(std::string sql, const UnitWrite& write) {
     return sql.empty() ? write.Sql() : sql;
+}
+
+void OdbcWebDatabase::KeepColumnTypes(Recordset& rs) {
+    std::map<std::string, std::string> types;
+    if (rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+            std::string key = rs["t"].toText() + "." + rs["c"].toText();
+            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            types[key] = rs["y"].toText();
+        }
+    columnTypes_ = std::move(types);
+}
+
+bool OdbcWebDatabase::TakesJsonRows() {
+    if (jsonRows_) return *jsonRows_;
+    // Asked alone, so that a server without OPENJSON fails this query and not a unit of writes.
+    try {
+        Recordset rs = Query(JsonRowsProbeSql());
+        jsonRows_ = rs.RecordCount() == 1 && (rs.MoveFirst(), rs["n"].toLong() == 2);
+    } catch (const DbError& e) {
+        if (IsTransientFailure(CloudDbms::SqlServer, e.state(), e.native())) throw;
+        jsonRows_ = false;
+        KeepOrEndTransaction("", e);
+    }
+    return *jsonRows_;
 }
 
 bool OdbcWebDatabase::TryLockSchool(int32_t idScuola) {
@@ -397,14 +420,26 @@ bool OdbcWebDatabase::TryLockSchool(int32_t idScuola) {
     const std::string sql = TrySchoolLockSql(dbms, idScuola);
     if (sql.empty()) return true;  // no lock of this kind on this server
     Recordset rs = Query(sql);
-    if (rs.RecordCount() == 0) return false;
-    rs.MoveFirst();
-    return SchoolLockGranted(dbms, rs.Fields().empty() ? 0 : rs[rs.Fields()[0].name].toDouble());
+    bool granted = false;
+    if (rs.RecordCount() > 0) {
+        rs.MoveFirst();
+        granted = SchoolLockGranted(dbms, rs.Fields().empty() ? 0 : rs[rs.Fields()[0].name].toDouble());
+    }
+    if (granted) {
+        session.serverLocks.insert(idScuola);
+    } else if (dbms == CloudDbms::SqlServer && !inTransaction_ && session.serverLocks.empty()) {
+        // The next attempt asks on a new connection: a T-SQL server (Babelfish 4.3) fails hard
+        // after a few refusals of sp_getapplock in one session, and a login costs little
+        // against the second that the caller waits between attempts.
+        session_.reset();
+    }
+    return granted;
 }
 
 void OdbcWebDatabase::UnlockSchool(int32_t idScuola) {
     if (!session_) return;  // gone with the connection
     session_->fileLocks.erase(idScuola);
+    session_->serverLocks.erase(idScuola);
     const std::string sql = SchoolUnlockSql(session_->dbms, idScuola);
     if (sql.empty()) return;
     try {
@@ -416,13 +451,21 @@ void OdbcWebDatabase::UnlockSchool(int32_t idScuola) {
 
 std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
     std::map<std::string, size_t> widths;
-    const std::string sql = ColumnWidthsSql(Dbms());
+    const CloudDbms dbms = Dbms();
+    const std::string sql = ColumnWidthsSql(dbms);
     if (sql.empty()) return widths;
     Recordset rs = Query(sql);
+    // Where the same read answers the types of the bulk path, they are kept, and the server is
+    // asked whether it reads JSON while no transaction is open.
+    if (sql == ColumnTypesSql(dbms)) {
+        KeepColumnTypes(rs);
+        if (dbms == CloudDbms::SqlServer && !InTransaction()) TakesJsonRows();
+    }
     if (rs.RecordCount() == 0) return widths;
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
         std::string key = rs["t"].toText() + "." + rs["c"].toText();
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (rs["w"].isNull()) continue;  // not a text column
         const double w = rs["w"].toDouble();
         if (w > 0) widths[key] = static_cast<size_t>(w);
     }

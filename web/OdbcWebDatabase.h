@@ -94,6 +94,13 @@ private:
     void KeepOrEndTransaction(const std::string& savepoint, const DbError& failure);
     // The text that sends a write: the server's fastest form for rows where it has one.
     std::string WriteSql(CloudDbms dbms, const UnitWrite& write);
+    // `sql`, or the write's VALUES list when `sql` is empty (rows without a faster form).
+    static std::string OrValues(std::string sql, const UnitWrite& write);
+    // Keeps the column types of a (t, c, y) result.
+    void KeepColumnTypes(Recordset& rs);
+    // SQL Server: whether the server reads rows as JSON (OPENJSON), asked once.
+    bool TakesJsonRows();
+    bool InTransaction() const { return inTransaction_; }
 
     std::string driver_, options_, server_, database_, user_, password_;
     int timeoutSeconds_ = 0;
@@ -102,6 +109,7 @@ private:
     bool transactionBroken_ = false;
     // Type names of the cloud's columns ("table.column" in lower case), read once.
     std::optional<std::map<std::string, std::string>> columnTypes_;
+    std::optional<bool> jsonRows_;
     std::unique_ptr<Session> session_;
 };
 

@@ -82,10 +82,7 @@ void AppendJsonString(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::string SqlServerColumnTypesSql() {
-    return "SELECT TABLE_NAME AS t, COLUMN_NAME AS c, DATA_TYPE AS y FROM INFORMATION_SCHEMA.COLUMNS "
-           "WHERE TABLE_SCHEMA = SCHEMA_NAME()";
-}
+std::string JsonRowsProbeSql() { return "SELECT COUNT(*) AS n FROM OPENJSON('[1,2]')"; }
 
 std::string JsonInsertSql(const std::string& table, const std::vector<std::string>& columns,
                           const std::map<std::string, std::string>& types,

@@ -13,9 +13,10 @@
 
 namespace tw {
 
-// A query answering (t, c, y): table, column and type name of every column of the
-// database's own tables.
-std::string SqlServerColumnTypesSql();
+// A query answering one row whose n is 2 where the server reads JSON (SQL Server 2016 and
+// later, at compatibility level 130 or more); it fails or answers otherwise where it cannot,
+// and the rows then go as VALUES lists.
+std::string JsonRowsProbeSql();
 
 // The rows [first, first + count) as
 //   INSERT INTO t (a,b,...) SELECT g0.c0,g0.c1,... FROM OPENJSON('[{"c0":..,"c1":..},...]') r

@@ -142,7 +142,9 @@ TEST_P(CloudWriterTest, TextsAreCutAsTheServerCountsTheirColumnsWidth) {
     const CycleReport& report = writer_->Report();
     ASSERT_EQ(report.cut.size(), utf16 ? 3u : 1u);
     EXPECT_NE(report.cut.back().find("IDAgenzia = 4"), std::string::npos) << report.cut.back();
-    if (utf16) EXPECT_NE(report.cut[0].find("10 caratteri ridotti a 9"), std::string::npos) << report.cut[0];
+    if (utf16) {
+        EXPECT_NE(report.cut[0].find("10 caratteri ridotti a 9"), std::string::npos) << report.cut[0];
+    }
     EXPECT_TRUE(report.refused.empty());
 }
 

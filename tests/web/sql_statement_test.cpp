@@ -178,6 +178,9 @@ TEST(CloudDialect, PassingFailuresAreToldFromLastingOnes) {
         {CloudDbms::SqlServer, "23000", 2627, false},
         {CloudDbms::SqlServer, "08S01", 0, true},          // FreeTDS: a link lost or reset
         {CloudDbms::SqlServer, "HYT00", 0, true},          // FreeTDS: a statement or login time-out
+        {CloudDbms::SqlServer, "01000", 20017, true},      // FreeTDS: the server's stream ended
+        {CloudDbms::SqlServer, "HY000", 20004, true},      // FreeTDS: read from the server failed
+        {CloudDbms::SqlServer, "01000", 0, false},         // a message, no failure
         {CloudDbms::SqlServer, "24000", 0, false},         // a cursor misread is the program's fault
         {CloudDbms::SqlServer, "42000", 33557097, false},  // T-SQL server: an error it has no number for
         {CloudDbms::SQLite, "database is locked", 5, true},

@@ -187,8 +187,9 @@ TEST_P(WebDatabaseTest, CommandReportsRowsChangedAndRunsWhenNoRowMatches) {
 TEST_P(WebDatabaseTest, TheSchoolLockHasOneHolderAndLeavesRowCountsRight) {
     auto other = Connect(cloud_->Settings(), dir_.path());
     ASSERT_TRUE(web_->TryLockSchool(5));
-    EXPECT_FALSE(other->TryLockSchool(5));
-    EXPECT_FALSE(other->TryLockSchool(5));  // asked again while it waits
+    // Asked again and again while it waits (this T-SQL server failed on the fifth refusal in
+    // one session).
+    for (int attempt = 1; attempt <= 6; ++attempt) EXPECT_FALSE(other->TryLockSchool(5)) << attempt;
     EXPECT_TRUE(other->TryLockSchool(6));
 
     for (auto* db : {web_.get(), other.get()}) {
