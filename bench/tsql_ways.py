@@ -129,22 +129,34 @@ def chunks(rows, n):
         yield rows[first:first + n]
 
 
+def table_statements(data, render):
+    """The statements of every table: render(table, columns, rows) gives its INSERTs; a table
+    whose ids are written is framed by IDENTITY_INSERT."""
+    statements = []
+    for t, cols, ident, rows in data:
+        if ident:
+            statements.append("SET IDENTITY_INSERT %s ON" % t)
+        statements.extend(render(t, cols, rows))
+        if ident:
+            statements.append("SET IDENTITY_INSERT %s OFF" % t)
+    return statements
+
+
+def sent_in_batches(statements):
+    texts = batches(statements)
+
+    def send(conn, cur):
+        run_batches(cur, texts)
+    return send
+
+
 def way_values(n):
     def prepare(data, types):
-        statements = []
-        for t, cols, ident, rows in data:
-            if ident:
-                statements.append("SET IDENTITY_INSERT %s ON" % t)
+        def render(t, cols, rows):
             head = "INSERT INTO %s (%s) VALUES " % (t, ",".join(c for c, _ in cols))
-            for part in chunks(rows, n):
-                statements.append(head + ",".join("(" + ",".join(tsql_cloud.literal(v) for v in r) + ")" for r in part))
-            if ident:
-                statements.append("SET IDENTITY_INSERT %s OFF" % t)
-        texts = batches(statements)
-
-        def send(conn, cur):
-            run_batches(cur, texts)
-        return send
+            return [head + ",".join("(" + ",".join(tsql_cloud.literal(v) for v in r) + ")" for r in part)
+                    for part in chunks(rows, n)]
+        return sent_in_batches(table_statements(data, render))
     return prepare
 
 
@@ -171,20 +183,10 @@ def way_params(n, fast=True, first_rows=None):
 
 def way_json(n):
     def prepare(data, types):
-        statements = []
-        for t, cols, ident, rows in data:
+        def render(t, cols, rows):
             kinds = [types[(t, c)].split("(")[0] for c, _ in cols]
-            if ident:
-                statements.append("SET IDENTITY_INSERT %s ON" % t)
-            for part in chunks(rows, n):
-                statements.append(tsql_cloud.json_insert(t, [c for c, _ in cols], kinds, part))
-            if ident:
-                statements.append("SET IDENTITY_INSERT %s OFF" % t)
-        texts = batches(statements)
-
-        def send(conn, cur):
-            run_batches(cur, texts)
-        return send
+            return [tsql_cloud.json_insert(t, [c for c, _ in cols], kinds, part) for part in chunks(rows, n)]
+        return sent_in_batches(table_statements(data, render))
     return prepare
 
 
