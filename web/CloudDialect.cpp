@@ -17,7 +17,12 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 // locks on the same server.
 constexpr int32_t kLockNamespace = 0x54570001;  // "TW", 1
 
-std::string LockResource(int32_t idScuola) { return "N'TarveloWEB scuola " + std::to_string(idScuola) + "'"; }
+// A declaration of @s, the name of a school's application lock. The database's name is part of
+// it: SQL Server keeps application locks per database, a T-SQL server (Babelfish) per server,
+// where the same school of two databases would otherwise wait for each other.
+std::string LockResource(int32_t idScuola) {
+    return "DECLARE @s nvarchar(255) = N'TarveloWEB ' + DB_NAME() + N' scuola " + std::to_string(idScuola) + "'; ";
+}
 
 }  // namespace
 
@@ -64,8 +69,9 @@ std::string TrySchoolLockSql(CloudDbms dbms, int32_t idScuola) {
         case CloudDbms::SqlServer:
             // No SET NOCOUNT here: it would stay on for the connection, and every later
             // statement would report no rows changed. The reader skips the count of the EXEC.
-            return "DECLARE @r int; EXEC @r = sp_getapplock @Resource = " + LockResource(idScuola) +
-                   ", @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; SELECT @r AS Esito";
+            return LockResource(idScuola) +
+                   "DECLARE @r int; EXEC @r = sp_getapplock @Resource = @s, @LockMode = 'Exclusive', "
+                   "@LockOwner = 'Session', @LockTimeout = 0; SELECT @r AS Esito";
         default: return "";
     }
 }
@@ -76,8 +82,9 @@ std::string SchoolUnlockSql(CloudDbms dbms, int32_t idScuola) {
             return "SELECT pg_advisory_unlock(" + std::to_string(kLockNamespace) + ", " + std::to_string(idScuola) +
                    ") AS Esito";
         case CloudDbms::SqlServer:
-            return "DECLARE @r int; EXEC @r = sp_releaseapplock @Resource = " + LockResource(idScuola) +
-                   ", @LockOwner = 'Session'; SELECT @r AS Esito";
+            return LockResource(idScuola) +
+                   "DECLARE @r int; EXEC @r = sp_releaseapplock @Resource = @s, @LockOwner = 'Session'; "
+                   "SELECT @r AS Esito";
         default: return "";
     }
 }

@@ -171,11 +171,11 @@ CloudDatabase::CloudDatabase(CloudEngine engine, const std::filesystem::path& fo
             settings_ = ServerSettings(kTSqlVariable, "a T-SQL server");
             owner_ = Connect(settings_, folder);
             database_ = UniqueName("tw_web_");
-            owner_->ExecuteCommand("CREATE DATABASE " + database_);
+            Run(*owner_, "CREATE DATABASE " + database_);
             settings_.databaseName = database_;
             admin_ = Connect(settings_, folder);
             for (const auto& statement : SplitSqlScript(ReadFile(SourceFile("schema/cloud.sqlserver.sql"))))
-                admin_->ExecuteCommand(statement);
+                Run(*admin_, statement);
             break;
         }
     }
@@ -227,7 +227,7 @@ void CloudDatabase::RunStatements(const std::string& script) {
                                           m[1].str() + " OFF"
                                     : statement;
         try {
-            admin_->ExecuteCommand(sql);
+            Run(*admin_, sql);
         } catch (const Error& e) {
             throw Error(std::string(e.what()) + "\nin: " + statement);
         }
@@ -248,6 +248,20 @@ void CloudDatabase::RefuseRows(const std::string& table, const std::string& colu
     Exec("ALTER TABLE " + table + " ADD CONSTRAINT " + name + " CHECK (NOT (" + column + " = " + literal +
          (idScuola ? " AND IdScuola = " + std::to_string(idScuola) : "") + "))" +
          (engine_ == CloudEngine::Postgres ? " NOT VALID" : ""));
+}
+
+void CloudDatabase::Run(WebDatabase& db, const std::string& sql) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db.ExecuteCommand(sql);
+            return;
+        } catch (const Error& e) {
+            // Babelfish keeps every T-SQL database in one PostgreSQL catalogue.
+            const bool raced = engine_ == CloudEngine::TSql && std::string(e.what()).find("concurrently") != std::string::npos;
+            if (!raced || attempt == 20) throw;
+            usleep(100 * 1000);
+        }
+    }
 }
 
 long CloudDatabase::Count(const std::string& table, const std::string& where) {

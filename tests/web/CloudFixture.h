@@ -50,7 +50,7 @@ public:
 
     // A connection of the test's own, to arrange rows and look at them.
     WebDatabase& Admin() { return *admin_; }
-    void Exec(const std::string& sql) { admin_->ExecuteCommand(sql); }
+    void Exec(const std::string& sql) { Run(*admin_, sql); }
     // Runs every statement of a script (a fixture file of tests/fixtures).
     void RunScript(const std::filesystem::path& file);
     // Runs every statement of a script text.
@@ -63,6 +63,10 @@ public:
     long Count(const std::string& table, const std::string& where = "");
 
 private:
+    // Runs a statement of the test's own; on the T-SQL server a data definition that meets
+    // another test's in the server's shared catalogue is tried again.
+    void Run(WebDatabase& db, const std::string& sql);
+
     CloudEngine engine_;
     WebDatabaseSettings settings_;
     std::string schema_;    // PostgreSQL: this database's own schema

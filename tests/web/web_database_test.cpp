@@ -201,6 +201,16 @@ TEST_P(WebDatabaseTest, TheSchoolLockHasOneHolderAndLeavesRowCountsRight) {
         EXPECT_EQ(db->ExecuteCommand("DELETE FROM t_Agenti WHERE IDScuola = 5").rowsAffected, 3);
     }
 
+    // The same school of another cloud database is another lock (the PostgreSQL fixture's
+    // databases are schemas of one database, which share its advisory locks).
+    if (GetParam() != CloudEngine::Postgres) {
+        TempDir elsewhere;
+        CloudDatabase secondCloud(GetParam(), elsewhere.path());
+        auto second = Connect(secondCloud.Settings(), elsewhere.path());
+        EXPECT_TRUE(second->TryLockSchool(5));
+        second->UnlockSchool(5);
+    }
+
     web_->UnlockSchool(5);
     EXPECT_TRUE(other->TryLockSchool(5));
     other->UnlockSchool(5);

@@ -338,7 +338,9 @@ class HeldApplock:
     def __init__(self, cloud, school_id):
         self.db = tsql_server.connect(cloud.server.odbc, cloud.name)
         cursor = self.db.cursor()
-        cursor.execute("DECLARE @r int; EXEC @r = sp_getapplock @Resource = N'TarveloWEB scuola %d', "
+        # The program's name of the lock: the database's and the school's.
+        cursor.execute("DECLARE @s nvarchar(255) = N'TarveloWEB ' + DB_NAME() + N' scuola %d'; "
+                       "DECLARE @r int; EXEC @r = sp_getapplock @Resource = @s, "
                        "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; SELECT @r" % school_id)
         while cursor.description is None and cursor.nextset():
             pass
