@@ -239,17 +239,20 @@ Recordset OdbcWebDatabase::GetRecordset(const std::string& sql) {
 void OdbcWebDatabase::KeepOrEndTransaction(const std::string& savepoint, const DbError& failure) {
     if (!TransactionAlive()) return;
     const CloudDbms dbms = session_->dbms;
-    const std::string probe = TransactionStateSql(dbms, savepoint);
-    if (probe.empty()) {
-        if (!savepoint.empty()) Execute(RollbackToSavepointSql(dbms, savepoint));
-        return;
-    }
-    // SQL Server: some failures end the whole transaction (or doom it); a statement sent after
-    // them would begin a new one, and the cycle would commit half its writes.
-    Recordset state = Query(probe);
-    if (state.RecordCount() > 0) {
-        state.MoveFirst();
-        if (state["Stato"].toLong() == 1) return;
+    try {
+        const std::string probe = TransactionStateSql(dbms, savepoint);
+        if (probe.empty()) {
+            if (!savepoint.empty()) Execute(RollbackToSavepointSql(dbms, savepoint));
+            return;
+        }
+        // SQL Server: some failures end the whole transaction (or doom it); a statement sent
+        // after them would begin a new one, and the cycle would commit half its writes.
+        if (TransactionStateIsOpen(probe)) return;
+    } catch (const DbError& e) {
+        if (!TransactionAlive()) return;  // the link went: the caller learns it
+        // The savepoint is not there: the unit failed before any of it ran (a statement the
+        // server could not read). SQL Server's transaction goes on; PostgreSQL's is spoilt.
+        if (dbms == CloudDbms::SqlServer && TransactionStateIsOpen(TransactionStateSql(dbms, ""))) return;
     }
     if (session_) {
         SQLEndTran(SQL_HANDLE_DBC, session_->connection.get(), SQL_ROLLBACK);
@@ -258,6 +261,13 @@ void OdbcWebDatabase::KeepOrEndTransaction(const std::string& savepoint, const D
     transactionBroken_ = true;
     throw DbError(std::string(failure.what()) + " (the cloud database ended the transaction)", failure.state(),
                   failure.native());
+}
+
+bool OdbcWebDatabase::TransactionStateIsOpen(const std::string& probe) {
+    Recordset state = Query(probe);
+    if (state.RecordCount() == 0) return false;
+    state.MoveFirst();
+    return state["Stato"].toLong() == 1;
 }
 
 CommandResult OdbcWebDatabase::ExecuteCommand(const std::string& sql) {
@@ -329,9 +339,12 @@ std::vector<long> OdbcWebDatabase::ExecuteUnitThenQuery(const std::vector<UnitWr
 std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes, const std::string& query,
                                            Recordset* rows) {
     const CloudDbms dbms = Dbms();
-    const std::string release = ReleaseSavepointSql(dbms, kUnitSavepoint);
+    // A name of its own for each unit: SQL Server keeps every savepoint until the commit, and
+    // rolling back to a name the failed unit never set would undo an earlier unit instead.
+    const std::string savepoint = kUnitSavepoint + std::to_string(++units_);
+    const std::string release = ReleaseSavepointSql(dbms, savepoint);
     if (!TakesStatementBatches(dbms)) {
-        Execute(SavepointSql(dbms, kUnitSavepoint));
+        Execute(SavepointSql(dbms, savepoint));
         std::vector<long> counts;
         try {
             for (const UnitWrite& w : writes) {
@@ -340,14 +353,14 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes,
             }
             if (!query.empty()) *rows = Query(query);
         } catch (const DbError& e) {
-            KeepOrEndTransaction(kUnitSavepoint, e);
+            KeepOrEndTransaction(savepoint, e);
             throw;
         }
         if (!release.empty()) Execute(release);
         return counts;
     }
     // One round trip: the savepoint, the writes, the query and the release in one batch.
-    std::string batch = SavepointSql(dbms, kUnitSavepoint);
+    std::string batch = SavepointSql(dbms, savepoint);
     for (const UnitWrite& w : writes) batch += ";\n" + WriteSql(dbms, w);
     if (!query.empty()) batch += ";\n" + query;
     if (!release.empty()) batch += ";\n" + release;
@@ -355,7 +368,7 @@ std::vector<long> OdbcWebDatabase::RunUnit(const std::vector<UnitWrite>& writes,
     try {
         results = Execute(batch, query.empty() ? nullptr : rows);
     } catch (const DbError& e) {
-        KeepOrEndTransaction(kUnitSavepoint, e);
+        KeepOrEndTransaction(savepoint, e);
         throw;
     }
     // The savepoint statements answer too: keep the counts of the writes.

@@ -92,6 +92,8 @@ private:
     // the server, rolls it back whole, breaks it (nothing more is written in it) and raises
     // `failure` saying so.
     void KeepOrEndTransaction(const std::string& savepoint, const DbError& failure);
+    // SQL Server: whether the probe (TransactionStateSql) finds the transaction open.
+    bool TransactionStateIsOpen(const std::string& probe);
     // The text that sends a write: the server's fastest form for rows where it has one.
     std::string WriteSql(CloudDbms dbms, const UnitWrite& write);
     // `sql`, or the write's VALUES list when `sql` is empty (rows without a faster form).
@@ -107,6 +109,7 @@ private:
     long roundTrips_ = 0;
     bool inTransaction_ = false;
     bool transactionBroken_ = false;
+    long units_ = 0;  // units of writes sent, for their savepoints' names
     // Type names of the cloud's columns ("table.column" in lower case), read once.
     std::optional<std::map<std::string, std::string>> columnTypes_;
     std::optional<bool> jsonRows_;

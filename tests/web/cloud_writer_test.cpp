@@ -207,6 +207,34 @@ TEST_P(CloudWriterTest, ReadsSeeWhatTheCycleWroteAndARollbackLeavesNothing) {
     EXPECT_EQ(cloud_->Count("t_Agenzie"), 0);
 }
 
+// A statement the server cannot even read fails its whole unit before any of it runs. Either
+// it alone is refused and every other write arrives (SQLite, SQL Server), or the server has
+// spoilt or ended the transaction (PostgreSQL, this T-SQL server) and the cycle stops with
+// nothing written; never may an earlier unit's writes vanish while the cycle goes on.
+TEST_P(CloudWriterTest, AUnitThatFailsBeforeItRunsLosesNothingUnsaid) {
+    writer_->BeginCycle();
+    writer_->ExecuteCommand(Agency(1, "first unit"));
+    writer_->FlushCycle();
+    writer_->ExecuteCommand(Agency(2, "second unit"));
+    writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione = WHERE IDAgenzia = 2");
+    writer_->ExecuteCommand(Agency(3, "after"));
+    bool stopped = false;
+    try {
+        writer_->CommitCycle();
+    } catch (const TransactionLost& lost) {
+        stopped = true;
+        EXPECT_FALSE(lost.transient) << lost.reason;
+    }
+    if (stopped) {
+        EXPECT_TRUE(IsServer(GetParam()));
+        EXPECT_TRUE(Descriptions().empty());
+        return;
+    }
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"first unit", "second unit", "after"}));
+    ASSERT_EQ(writer_->Report().refused.size(), 1u);
+    EXPECT_NE(writer_->Report().refused[0].find("UPDATE t_Agenzie"), std::string::npos) << writer_->Report().refused[0];
+}
+
 TEST_P(CloudWriterTest, ARefusedDeleteStopsTheCycleAndUndoesIt) {
     writer_->BeginCycle();
     writer_->ExecuteCommand(Agency(1, "a"));
