@@ -439,17 +439,8 @@ class TsqlServer:
 
     def restart(self):
         """Stopped and started again on its port (the forwarder in front of it stays)."""
-        server = babelfish_server()
-        subprocess.run([server, "stop", self.data_dir], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=90)
-        subprocess.run([server, "start", self.data_dir, str(self.port)], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=90)
-
-
-def babelfish_server():
-    """The start script that scripts/tsql-test-server uses."""
-    return os.environ.get("TW_BABELFISH") or os.path.normpath(
-        os.path.join(SOURCE, "..", "shared", "babelfish", "babelfish-server"))
+        subprocess.run([os.path.join(SOURCE, "scripts", "tsql-test-server"), "restart", self.data_dir], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
 
 
 class TsqlCloud:
