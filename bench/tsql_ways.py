@@ -217,8 +217,8 @@ def way_tvp():
     return prepare
 
 
-def make_way(spec):
-    name, _, arg = spec.partition(":")
+def make_way(way):
+    name, _, arg = way.partition(":")
     n = int(arg) if arg else 0
     if name == "values":
         return way_values(n)
@@ -230,7 +230,7 @@ def make_way(spec):
         return way_json(n)
     if name == "tvp":
         return way_tvp()
-    raise SystemExit("unknown way: " + spec)
+    raise SystemExit("unknown way: " + way)
 
 
 def main():
@@ -253,8 +253,8 @@ def main():
             expected[t] = sorted(tuple(tsql_cloud.text_of(v) for v in r) for r in rows)
     work = tempfile.mkdtemp(prefix="tw-ways.")
     print("%-16s %8s %10s %12s  %s" % ("way", "rows", "seconds", "round trips", "rows as the source"))
-    for i, spec in enumerate(ways):
-        send = make_way(spec)(data, types)
+    for i, way in enumerate(ways):
+        send = make_way(way)(data, types)
         target = "ways_%d_%d" % (os.getpid(), i)
         tsql_cloud.create(a.odbc, target, [a.schema])
         if hasattr(send, "setup"):
@@ -282,15 +282,15 @@ def main():
                     cur.execute("SELECT " + ",".join(n for n, _ in cols) + " FROM " + t)
                     got = sorted(tuple(tsql_cloud.text_of(v) for v in r) for r in cur.fetchall())
                     written += len(got)
-                    if spec.startswith("prepared:"):
+                    if way.startswith("prepared:"):
                         continue
                     if got != expected[t]:
                         diff = next((x, y) for x, y in zip(got + [None] * len(rows), expected[t]) if x != y)
                         same = "DIFFERENT in %s: %s" % (t, str(diff)[:300])
                         break
-            if spec.startswith("prepared:"):
+            if way.startswith("prepared:"):
                 same = "%d rows: %.2f s per 1,000 rows" % (written, seconds * 1000 / max(written, 1))
-        print("%-16s %8d %10.2f %12d  %s" % (spec, total, seconds, trips, error or same), flush=True)
+        print("%-16s %8d %10.2f %12d  %s" % (way, total, seconds, trips, error or same), flush=True)
     return 0
 
 

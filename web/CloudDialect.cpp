@@ -132,15 +132,14 @@ bool IsLinkFailure(CloudDbms dbms, const std::string& sqlState, long native) {
 
 bool IsTransientFailure(CloudDbms dbms, const std::string& sqlState, long native) {
     const std::string s = sqlState;
-    // ODBC's own: link failures, time-outs, a cancelled operation.
-    if (StartsWith(s, "08") || s == "HYT00" || s == "HYT01" || s == "HY008" || s == "40001") return true;
+    // The link itself, a cancelled operation, a serialisation failure.
+    if (IsLinkFailure(dbms, s, native) || s == "HY008" || s == "40001") return true;
     switch (dbms) {
         case CloudDbms::PostgreSQL:
             return s == "57P01" || s == "57P02" || s == "57P03" || s == "40P01" || s == "57014";
         case CloudDbms::SqlServer: {
             static constexpr long kTransient[] = {40613, 40501, 40197, 49918, 49919, 49920, 4060, 4221,
                                                   10928, 10929, 1205,  233,   10053, 10054, 10060, 64};
-            if (IsLinkFailure(dbms, s, native)) return true;
             return std::find(std::begin(kTransient), std::end(kTransient), native) != std::end(kTransient);
         }
         case CloudDbms::SQLite:

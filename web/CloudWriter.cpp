@@ -1,7 +1,6 @@
 #include "web/CloudWriter.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/Error.h"
 #include "platform/StopSignal.h"
@@ -13,11 +12,6 @@ namespace {
 // A refused row is named by its first columns (the school and the row's own keys come first
 // in every INSERT the publisher writes).
 constexpr size_t kKeyColumns = 3;
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // "col=value, ..." of a row's first columns: how a refused or cut row is named.
 std::string RowKey(const std::vector<std::string>& columns, const std::vector<SqlValue>& row) {
@@ -145,10 +139,10 @@ std::vector<bool> CloudWriter::FlushWatching(std::vector<Watched> watched) {
     return std::move(watchedRefused_);
 }
 
-bool CloudWriter::CutText(const std::string& table, const std::string& column,
+bool CloudWriter::CutText(const std::string& table, const std::string& tableKey, const std::string& column,
                           const std::function<std::string()>& rowKey, SqlValue& value) {
     if (value.kind != SqlValue::Kind::Text) return false;
-    auto w = widths_.find(Lower(table) + "." + Lower(column));
+    auto w = widths_.find(tableKey + Lower(column));
     if (w == widths_.end()) return false;
     // As the server counts the width: an emoji fills two units of an NVARCHAR on SQL Server.
     const TextUnit unit = WidthUnit(dbms_);
@@ -157,15 +151,17 @@ bool CloudWriter::CutText(const std::string& table, const std::string& column,
     std::lock_guard<std::mutex> lock(reportMutex_);
     report_.cut.push_back(table + "." + column + " (" + rowKey() + "): " + std::to_string(CharacterCount(value.text)) +
                           " caratteri ridotti a " + std::to_string(CharacterCount(cut)));
-    ++report_.tables[Lower(table)].cut;
+    ++report_.tables[tableKey.substr(0, tableKey.size() - 1)].cut;
     value = TextValue(cut);
     return true;
 }
 
 void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
     if (widths_.empty()) return;
+    const std::string tableKey = Lower(held.table) + ".";
     const auto key = [&] { return RowKey(held.columns, row); };
-    for (size_t i = 0; i < row.size() && i < held.columns.size(); ++i) CutText(held.table, held.columns[i], key, row[i]);
+    for (size_t i = 0; i < row.size() && i < held.columns.size(); ++i)
+        CutText(held.table, tableKey, held.columns[i], key, row[i]);
 }
 
 std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::string& sql) {
@@ -177,11 +173,12 @@ std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::str
         const size_t where = Lower(sql).rfind(" where ");
         return where == std::string::npos ? std::string() : TrimBlanks(sql.substr(where + 7, 120));
     };
+    const std::string tableKey = Lower(table) + ".";
     std::string out;
     size_t copied = 0;
     for (UpdateAssignment& a : *assignments) {
         const size_t length = a.value.raw.size();
-        if (!CutText(table, a.column, key, a.value)) continue;
+        if (!CutText(table, tableKey, a.column, key, a.value)) continue;
         out.append(sql, copied, a.at - copied);
         out += a.value.raw;
         copied = a.at + length;

@@ -149,8 +149,9 @@ private:
     [[noreturn]] void Lost(const DbError& error);
     void CheckStop() const;
     // Cuts a text value longer than its column's width and reports it; true when cut.
-    bool CutText(const std::string& table, const std::string& column, const std::function<std::string()>& rowKey,
-                 SqlValue& value);
+    // `tableKey`: the table's name in lower case and a point, as the widths are keyed.
+    bool CutText(const std::string& table, const std::string& tableKey, const std::string& column,
+                 const std::function<std::string()>& rowKey, SqlValue& value);
     void CutTexts(Held& held, std::vector<SqlValue>& row);
     // The UPDATE with its texts cut to their columns' widths.
     std::string CutUpdateTexts(const std::string& table, const std::string& sql);

@@ -248,7 +248,7 @@ void OdbcWebDatabase::KeepOrEndTransaction(const std::string& savepoint, const D
         // SQL Server: some failures end the whole transaction (or doom it); a statement sent
         // after them would begin a new one, and the cycle would commit half its writes.
         if (TransactionStateIsOpen(probe)) return;
-    } catch (const DbError& e) {
+    } catch (const DbError&) {
         if (!TransactionAlive()) return;  // the link went: the caller learns it
         // The savepoint is not there: the unit failed before any of it ran (a statement the
         // server could not read). SQL Server's transaction goes on; PostgreSQL's is spoilt.
@@ -399,11 +399,7 @@ std::string OdbcWebDatabase::OrValues(std::string sql, const UnitWrite& write) {
 void OdbcWebDatabase::KeepColumnTypes(Recordset& rs) {
     std::map<std::string, std::string> types;
     if (rs.RecordCount() > 0)
-        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-            std::string key = rs["t"].toText() + "." + rs["c"].toText();
-            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            types[key] = rs["y"].toText();
-        }
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) types[Lower(rs["t"].toText() + "." + rs["c"].toText())] = rs["y"].toText();
     columnTypes_ = std::move(types);
 }
 
@@ -468,19 +464,17 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
     const std::string sql = ColumnWidthsSql(dbms);
     if (sql.empty()) return widths;
     Recordset rs = Query(sql);
-    // Where the same read answers the types of the bulk path, they are kept, and the server is
-    // asked whether it reads JSON while no transaction is open.
-    if (sql == ColumnTypesSql(dbms)) {
+    // SQL Server's read answers the types of the bulk path too (ColumnTypesSql), and the server
+    // is asked whether it reads JSON while no transaction is open.
+    if (dbms == CloudDbms::SqlServer) {
         KeepColumnTypes(rs);
-        if (dbms == CloudDbms::SqlServer && !InTransaction()) TakesJsonRows();
+        if (!inTransaction_) TakesJsonRows();
     }
     if (rs.RecordCount() == 0) return widths;
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-        std::string key = rs["t"].toText() + "." + rs["c"].toText();
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (rs["w"].isNull()) continue;  // not a text column
         const double w = rs["w"].toDouble();
-        if (w > 0) widths[key] = static_cast<size_t>(w);
+        if (w > 0) widths[Lower(rs["t"].toText() + "." + rs["c"].toText())] = static_cast<size_t>(w);
     }
     return widths;
 }

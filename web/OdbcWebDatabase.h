@@ -102,7 +102,6 @@ private:
     void KeepColumnTypes(Recordset& rs);
     // SQL Server: whether the server reads rows as JSON (OPENJSON), asked once.
     bool TakesJsonRows();
-    bool InTransaction() const { return inTransaction_; }
 
     std::string driver_, options_, server_, database_, user_, password_;
     int timeoutSeconds_ = 0;

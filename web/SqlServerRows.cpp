@@ -3,13 +3,10 @@
 #include <cctype>
 #include <set>
 
+#include "platform/Text.h"
+
 namespace tw {
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool IsTextType(const std::string& type) {
     static const std::set<std::string> kText = {"nvarchar", "varchar", "nchar", "char", "ntext", "text"};
