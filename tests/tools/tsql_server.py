@@ -151,12 +151,14 @@ def tables(db):
     return layout
 
 
-def identity_tables(db):
-    """Lower-case names of the dbo tables that have an identity column."""
+def has_identity(db, table):
+    """Whether the dbo table has an identity column. Asked per table by its object id: this
+    server's sys.identity_columns spans every database, and naming the schema of a database
+    another test is creating or dropping at that moment fails ("schema ... does not exist")."""
     cursor = db.cursor()
-    cursor.execute("SELECT DISTINCT OBJECT_NAME(object_id) FROM sys.identity_columns "
-                   "WHERE OBJECT_SCHEMA_NAME(object_id) = 'dbo'")
-    return {r[0].lower() for r in cursor.fetchall()}
+    cursor.execute("SELECT COUNT(*) FROM sys.columns WHERE object_id = OBJECT_ID('dbo.[%s]') "
+                   "AND is_identity = 1" % table)
+    return cursor.fetchone()[0] > 0
 
 
 def literal(value):
@@ -182,7 +184,6 @@ def copy_database(odbc, source, target, schema_script, rows_per_insert=200):
     create_database(odbc, target, [schema_script])
     with closing(connect(odbc, source)) as src, closing(connect(odbc, target, autocommit=False)) as dst:
         read, write = src.cursor(), dst.cursor()
-        with_identity = identity_tables(src)
         for table, columns in tables(src):
             names = ", ".join("[%s]" % c for c in columns)
             read.execute("SELECT %s FROM dbo.[%s]" % (names, table))
@@ -190,7 +191,7 @@ def copy_database(odbc, source, target, schema_script, rows_per_insert=200):
             if not rows:
                 continue
             batch = []
-            identity = table.lower() in with_identity
+            identity = has_identity(src, table)
             if identity:
                 batch.append("SET IDENTITY_INSERT dbo.[%s] ON" % table)
             for i in range(0, len(rows), rows_per_insert):
