@@ -5,9 +5,12 @@
 namespace tw {
 namespace {
 
-std::string SummaryRow(const std::string& name, long removed, long written, long refused, long cut) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-30s %9ld %9ld %9ld %9ld\n", name.c_str(), removed, written, refused, cut);
+constexpr const char* kColumns[] = {"invariate", "aggiunte", "tolte", "aggiornate", "rifiutate", "ridotti"};
+
+std::string SummaryRow(const std::string& name, const TableCounts& c) {
+    char line[200];
+    std::snprintf(line, sizeof line, "  %-30s %10ld %10ld %10ld %10ld %10ld %10ld\n", name.c_str(), c.unchanged, c.written,
+                  c.removed, c.updated, c.refused, c.cut);
     return line;
 }
 
@@ -18,17 +21,25 @@ std::string CycleSummaryText(const CycleReport& report, int ciclo, const std::st
     std::snprintf(head, sizeof head, "Riepilogo ciclo %d (scuola %s): %.1f s, %ld chiamate al server\n", ciclo,
                   codiceScuola.c_str(), seconds, report.roundTrips);
     std::string text = head;
-    text += SummaryRow("tabella", 0, 0, 0, 0).substr(0, 33);
-    text += "     tolte   scritte rifiutate   ridotti\n";
+    char line[40];
+    std::snprintf(line, sizeof line, "  %-30s", "tabella");
+    text += line;
+    for (const char* column : kColumns) {
+        std::snprintf(line, sizeof line, " %10s", column);
+        text += line;
+    }
+    text += "\n";
     TableCounts total;
     for (const auto& [table, c] : report.tables) {
-        text += SummaryRow(table, c.removed, c.written, c.refused, c.cut);
-        total.removed += c.removed;
+        text += SummaryRow(table, c);
+        total.unchanged += c.unchanged;
         total.written += c.written;
+        total.removed += c.removed;
+        total.updated += c.updated;
         total.refused += c.refused;
         total.cut += c.cut;
     }
-    text += SummaryRow("totale", total.removed, total.written, total.refused, total.cut);
+    text += SummaryRow("totale", total);
     return text;
 }
 

@@ -57,6 +57,7 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
     for (const auto& a : args) {
         if (a.rfind("--", 0) == 0) {
             if (a == "--dry-run") context.flags.Anteprima = true;
+            else if (a == "--completa") context.flags.PubblicazioneCompleta = true;
             else ui.Warning("Opzione sconosciuta, ignorata: " + a);
             continue;
         }

@@ -34,6 +34,8 @@ struct RunFlags {
     // --dry-run: the run goes through every cycle inside transactions that are rolled back at
     // the end (cloud and local database), never marks the school, and says what it would do.
     bool Anteprima = false;
+    // --completa: every cycle deletes the school's rows and writes them all anew.
+    bool PubblicazioneCompleta = false;
 };
 
 struct RunContext {

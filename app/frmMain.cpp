@@ -407,6 +407,7 @@ void frmMain::PubblicaUnaVolta(int32_t id, const std::string& idText, int32_t fi
         // Prices and lists recur for every session and agency.
         ReadCacheScope cache(db().DS());
         LocalPreview local(db().DS(), anteprima);
+        w.CompareWithCloud(!context().flags.PubblicazioneCompleta && !web.Settings().fullRewrite);
         w.BeginCycle();
         PubblicaStadi(id, idText, filtro);
         if (anteprima) {

@@ -17,7 +17,7 @@
 namespace {
 
 const char* kUsage =
-    "Usage: tarveloweb [--dry-run] [selectors]\n"
+    "Usage: tarveloweb [--dry-run] [--completa] [selectors]\n"
     "Publishes the school's catalogue from the local database into the web shop's database.\n"
     "\n"
     "Selectors (upper-case letters, anywhere, combined freely):\n"
@@ -32,6 +32,8 @@ const char* kUsage =
     "\n"
     "--dry-run: a preview; the run goes through inside transactions that are rolled back, leaves\n"
     "both databases as they were and prints what it would change, table by table.\n"
+    "--completa: delete the school's rows and write them all anew (every id renewed), instead of\n"
+    "writing only what differs from the web database (also [TarveloWeb] Pubblicazione=completa).\n"
     "\n"
     "Anything else on the command line means nothing; the program says so on standard error.\n"
     "\n"

@@ -299,15 +299,16 @@ void SqliteConnection::ExecuteScript(std::string_view sql) {
     }
 }
 
-Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
+void SqliteConnection::EachRow(std::string_view sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                               const std::function<void(const Row&)>& row) {
     Statement st(db_.get(), sql);
     if (st.empty()) throw Error("The query text is empty");
     int n = sqlite3_column_count(st.get());
-    std::vector<FieldInfo> fields(n);
+    std::vector<FieldInfo> infos(n);
     std::vector<Kind> kinds(n);
     std::vector<char> declared(n);
     for (int i = 0; i < n; ++i) {
-        FieldInfo& f = fields[i];
+        FieldInfo& f = infos[i];
         f.name = sqlite3_column_name(st.get(), i);
         const char* decl = sqlite3_column_decltype(st.get(), i);
         f.declaredType = decl ? decl : "";
@@ -321,13 +322,21 @@ Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
         }
         kinds[i] = StoredKindOf(f.declaredType);
     }
-    std::vector<Row> rows;
+    fields(infos);
+    Row values;
     while (st.Step()) {
-        Row row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) row.push_back(ReadColumn(st.get(), i, kinds[i], declared[i]));
-        rows.push_back(std::move(row));
+        values.clear();
+        values.reserve(n);
+        for (int i = 0; i < n; ++i) values.push_back(ReadColumn(st.get(), i, kinds[i], declared[i]));
+        row(values);
     }
+}
+
+Recordset SqliteConnection::QueryNative(std::string_view sql, bool readOnly) {
+    std::vector<FieldInfo> fields;
+    std::vector<Row> rows;
+    EachRow(
+        sql, [&](const std::vector<FieldInfo>& f) { fields = f; }, [&](const Row& r) { rows.push_back(r); });
     std::shared_ptr<RowWriter> writer;
     if (!readOnly) writer = std::make_shared<SqliteRowWriter>(db_.get());
     return Recordset(std::move(fields), std::move(rows), std::move(writer));

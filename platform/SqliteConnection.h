@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ public:
     // Runs one statement; returns the number of rows it changed.
     int ExecuteNative(std::string_view sql);
     Recordset QueryNative(std::string_view sql, bool readOnly);
+    // The same query's rows one at a time, none kept: `fields` first (even with no rows),
+    // then `row` for each.
+    void EachRow(std::string_view sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                 const std::function<void(const Row&)>& row);
     // Runs a script of several statements (schemas, fixtures).
     void ExecuteScript(std::string_view sql);
 

@@ -103,46 +103,48 @@ void CDBQueryAzure::LiberaScuola(int32_t idScuola) {
     }
 }
 
-bool CDBQueryAzure::Delete(const std::string& sql) { return static_cast<bool>(Web().ExecuteCommand(sql)); }
+bool CDBQueryAzure::Clear(const std::string& table, const std::string& where) {
+    return static_cast<bool>(Web().Replace(RowScope{table, where}));
+}
 
 bool CDBQueryAzure::EliminaCorsiEsistenti(const std::string& idScuola) {
-    return Delete("DELETE From t_Corsi WHERE t_Corsi.IDscuola = " + idScuola);
+    return Clear("t_Corsi", "t_Corsi.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaUtentiWEB(const std::string& idScuola) {
-    return Delete("DELETE From t_UtentiWEB WHERE t_UtentiWEB.IDscuola = " + idScuola);
+    return Clear("t_UtentiWEB", "t_UtentiWEB.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaAgenzie(const std::string& idScuola) {
-    return Delete("DELETE From t_Agenzie WHERE t_Agenzie.IDscuola = " + idScuola);
+    return Clear("t_Agenzie", "t_Agenzie.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaMaestri(const std::string& idScuola) {
-    return Delete("DELETE From t_Maestri WHERE t_maestri.IDscuola = " + idScuola);
+    return Clear("t_Maestri", "t_maestri.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaSpecialita(const std::string& idScuola) {
-    return Delete("DELETE From t_Specialita WHERE t_Specialita.IDscuola = " + idScuola);
+    return Clear("t_Specialita", "t_Specialita.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaTipologieServiziAggiuntivi(const std::string& idScuola) {
-    return Delete("DELETE From t_TipologieServiziAggiuntivi WHERE t_TipologieServiziAggiuntivi.IDscuola = " + idScuola);
+    return Clear("t_TipologieServiziAggiuntivi", "t_TipologieServiziAggiuntivi.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaTipiBuono(const std::string& idScuola) {
-    return Delete("DELETE From t_TipiBuono WHERE t_TipiBuono.IDscuola = " + idScuola);
+    return Clear("t_TipiBuono", "t_TipiBuono.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaListiniServiziAggiuntivi(const std::string& idScuola) {
-    return Delete("DELETE From t_ServiziAggiuntivi WHERE t_ServiziAggiuntivi.IDscuola = " + idScuola);
+    return Clear("t_ServiziAggiuntivi", "t_ServiziAggiuntivi.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaTipologieCorsiWEB(const std::string& idScuola) {
-    return Delete("DELETE From t_TipologieCorsiWEB WHERE t_TipologieCorsiWEB.IDscuola = " + idScuola);
+    return Clear("t_TipologieCorsiWEB", "t_TipologieCorsiWEB.IDscuola = " + idScuola);
 }
 
 bool CDBQueryAzure::EliminaCorsiServizi(const std::string& idScuola) {
-    return Delete("DELETE From t_CorsiServizi WHERE t_CorsiServizi.IDscuola = " + idScuola);
+    return Clear("t_CorsiServizi", "t_CorsiServizi.IDscuola = " + idScuola);
 }
 
 std::string CDBQueryAzure::CourseFilter(const std::string& column, const std::string& idScuola, int32_t idCorso) {
@@ -153,25 +155,47 @@ std::string CDBQueryAzure::CourseFilter(const std::string& column, const std::st
 }
 
 bool CDBQueryAzure::EliminaSessioniEsistenti(const std::string& idScuola, int32_t idCorso) {
-    return Delete("DELETE From t_DisponibilitaCorso WHERE t_DisponibilitaCorso.IDscuola = " + idScuola +
+    return Clear("t_DisponibilitaCorso", "t_DisponibilitaCorso.IDscuola = " + idScuola +
                   CourseFilter("t_DisponibilitaCorso.IDCorso", idScuola, idCorso));
 }
 
 bool CDBQueryAzure::EliminaRigheCorsoEsistenti(const std::string& idScuola, int32_t idCorso) {
-    return Delete("DELETE From t_righeCorso WHERE t_righecorso.IDscuola = " + idScuola +
+    return Clear("t_righeCorso", "t_righecorso.IDscuola = " + idScuola +
                   CourseFilter("t_righeCorso.IDCorso", idScuola, idCorso));
 }
 
 bool CDBQueryAzure::EliminaLivelli(const std::string& codiceScuola) {
-    return Delete("DELETE From t_livelli WHERE t_livelli.CodiceScuola = " + SqlText(codiceScuola));
+    return Clear("t_livelli", "t_livelli.CodiceScuola = " + SqlText(codiceScuola));
 }
 
 bool CDBQueryAzure::EliminaLingueEsistenti(const std::string& codiceScuola) {
-    return Delete("DELETE From t_lingue WHERE t_lingue.CodiceScuola = " + SqlText(codiceScuola));
+    return Clear("t_lingue", "t_lingue.CodiceScuola = " + SqlText(codiceScuola));
 }
 
 CommandResult CDBQueryAzure::EliminaAgenzieMaestro(int32_t idScuola) {
-    return Web().ExecuteCommand("DELETE From t_Agenti WHERE t_Agenti.IDscuola = " + SqlNumber(idScuola));
+    return Web().Replace(RowScope{"t_Agenti", "t_Agenti.IDscuola = " + SqlNumber(idScuola)});
+}
+
+void CDBQueryAzure::ReadCourseIds(const std::string& idScuola, bool idsOnly) {
+    CourseRows read;
+    if (idsOnly && courseIds_ && courseIdsSchool_ == idScuola) {
+        read.rows = std::move(courseIds_->rows);
+        read.layout = std::move(courseIds_->layout);
+    }
+    std::unique_ptr<RowLayout> layout;
+    Web().ReadRows(
+        std::string(idsOnly ? "SELECT ID, IdCorso" : "SELECT *") + " FROM t_Corsi WHERE t_Corsi.Idscuola = " + idScuola,
+        [&](const std::vector<FieldInfo>& fields) { layout = std::make_unique<RowLayout>(fields, "ID"); },
+        [&](const Row& row) {
+            const Variant* idCorso = layout->ValueOf(row, "IdCorso");
+            std::optional<int32_t> id = layout->IdOf(row);
+            if (!idCorso || !id) return;
+            read.ids.emplace(NonNull(*idCorso, "N").toLong(), *id);
+            if (!idsOnly) read.rows.emplace(*id, row);
+        });
+    if (!idsOnly) read.layout = std::move(layout);
+    courseIds_ = std::move(read);
+    courseIdsSchool_ = idScuola;
 }
 
 int32_t CDBQueryAzure::CorsoEsiste(const std::string& idScuola, int32_t idCorso) {
@@ -179,20 +203,14 @@ int32_t CDBQueryAzure::CorsoEsiste(const std::string& idScuola, int32_t idCorso)
     if (web_ && web_->InCycle()) {
         if (!courseIds_ || courseIdsSchool_ != idScuola) {
             try {
-                Recordset rs = Web().GetRecordset(std::string("SELECT ID, IdCorso FROM t_Corsi") +
-                                                  " WHERE t_Corsi.Idscuola = " + idScuola);
-                std::map<int32_t, int32_t> ids;
-                if (rs.RecordCount() > 0)
-                    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
-                        ids.emplace(NonNull(rs["IdCorso"], "N").toLong(), NonNull(rs["ID"], "N").toLong());
-                courseIds_ = std::move(ids);
-                courseIdsSchool_ = idScuola;
+                ReadCourseIds(idScuola, false);
             } catch (const Error&) {
+                courseIds_.reset();
                 return 0;  // not found is what the caller hears
             }
         }
-        auto found = courseIds_->find(idCorso);
-        return found == courseIds_->end() ? 0 : found->second;
+        auto found = courseIds_->ids.find(idCorso);
+        return found == courseIds_->ids.end() ? 0 : found->second;
     }
     int32_t id = 0;
     try {

@@ -144,18 +144,29 @@ public:
     void AggiornaTipiBuoni(const std::string& idScuola, const std::string& codiceScuola);
 
 private:
-    bool Delete(const std::string& sql);
+    // Replaces the rows of `table` that `where` selects (see CloudWriter::Replace).
+    bool Clear(const std::string& table, const std::string& where);
     // The course filter of a clearing statement: " AND <column> = " + the cloud id.
     std::string CourseFilter(const std::string& column, const std::string& idScuola, int32_t idCorso);
-    // The INSERT of the course's cloud row; none when the course is not found locally.
-    std::optional<std::string> NuovoCorsoSql(const std::string& idScuola, int32_t idCorso,
-                                             const std::string& codiceScuola, int16_t ordine);
+    // The course's cloud row; none when the course is not found locally.
+    std::optional<CloudRow> NuovoCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
+                                       int16_t ordine);
+    // Reads the school's cloud courses for the cycle: their ids, and unless `idsOnly` (the
+    // rows already known, the ids of new ones wanted) the rows as they stand, which an update
+    // in place is compared with. Raises the component's errors.
+    void ReadCourseIds(const std::string& idScuola, bool idsOnly);
 
     CTarveloDB& db_;
     WebDatabaseSettings settings_;
     std::unique_ptr<CloudWriter> web_;
-    // Cloud id of each local course of the school `courseIdsSchool_` (first row of each).
-    std::optional<std::map<int32_t, int32_t>> courseIds_;
+    // The cloud courses of the school `courseIdsSchool_`: the cloud id of each local course
+    // (first row of each), and the rows by cloud id with the layout they were read in.
+    struct CourseRows {
+        std::map<int32_t, int32_t> ids;
+        std::map<int32_t, Row> rows;
+        std::unique_ptr<RowLayout> layout;
+    };
+    std::optional<CourseRows> courseIds_;
     std::optional<std::map<std::string, size_t>> columnWidths_;
     std::string courseIdsSchool_;
     std::string lastError_;  // of the session queries

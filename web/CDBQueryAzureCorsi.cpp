@@ -76,18 +76,16 @@ struct CourseValues {
     int16_t ordine;
 };
 
-// "Prz" + N + suffix for N = 1..40, each followed by a comma.
-std::string PriceColumns(const std::string& suffix) {
-    std::string out;
-    for (int n = 1; n <= kPriceDays; ++n) out += "Prz" + std::to_string(n) + suffix + ",";
-    return out;
+// The columns of a session row up to Ritrovo, shared by both session inserts.
+std::vector<std::string> SessionColumns() {
+    std::vector<std::string> columns = {"IDCorso", "DataDal", "DataAl"};
+    for (const char* suffix : {"ggListino", "gg", "ggPag"})
+        for (int n = 1; n <= kPriceDays; ++n) columns.push_back("Prz" + std::to_string(n) + suffix);
+    columns.push_back("Ritrovo");
+    return columns;
 }
 
-// The column list of a session row up to Ritrovo, shared by both session inserts.
-std::string SessionColumns() {
-    return std::string("INSERT INTO t_DisponibilitaCorso  ") + "(IDCorso," + "DataDal," + "DataAl," +
-           PriceColumns("ggListino") + PriceColumns("gg") + PriceColumns("ggPag") + "Ritrovo,";
-}
+const char* kSessionTable = "INSERT INTO t_DisponibilitaCorso  ";
 
 // The print line of a course day: date, start and end of the lesson time. The end drops the
 // short part of every lesson hour (a lesson hour of `Minuti` minutes), and both ends move by
@@ -119,50 +117,49 @@ std::string PrintLine(CDBCorsi& corsi, const Variant& idRigaCorso) {
 
 }  // namespace
 
-std::optional<std::string> CDBQueryAzure::NuovoCorsoSql(const std::string& idScuola, int32_t idCorso,
-                                                       const std::string& codiceScuola, int16_t ordine) {
+std::optional<CloudRow> CDBQueryAzure::NuovoCorso(const std::string& idScuola, int32_t idCorso,
+                                                   const std::string& codiceScuola, int16_t ordine) {
     Recordset corso = db_.DBQuery().ItemCorso(idCorso);
     if (corso.RecordCount() < 1) return std::nullopt;
     corso.MoveFirst();
     const CourseValues v(corso, ordine);
 
-    std::string sql = std::string("INSERT INTO t_corsi  ") + "(IdScuola," + "CodiceScuola," + "Idcorso,";
-    for (int i = 1; i <= 5; ++i) sql += "TitoloWebLang" + std::to_string(i) + ",";
-    for (int i = 1; i <= 5; ++i) sql += "SottoTitoloWebLang" + std::to_string(i) + ",";
-    for (int i = 1; i <= 5; ++i) sql += "DescrizWebLang" + std::to_string(i) + ",";
-    sql += std::string("PictureWeb,") + "LogoWeb1," + "LogoWeb2," + "Link1," + "Link2," + "GiorniCorso," +
-           "GiorniMinCorso," + "MinAnni," + "MaxAnni," + "Ordine," + "TipovenditaWEB," + "ListinoInternet," +
-           "SoloDalPrimoGiorno," + "ConsentiListaAllieviWEB," + "TipoSelezioneGiornate," +
-           "IDTipologiaCorsoWEB,";
-    for (int i = 1; i <= 5; ++i) sql += "IDAgenziaWEB" + std::to_string(i) + ",";
-    sql += std::string("SoloAgenzieWeb") + ") VALUES (";
-
-    sql += idScuola + "," + SqlText(codiceScuola) + "," + SqlNumber(idCorso) + ",";
-    for (const auto& t : v.titolo) sql += t + ",";
-    for (const auto& t : v.sottoTitolo) sql += t + ",";
-    for (const auto& t : v.descrizione) sql += t + ",";
-    sql += v.picture + "," + v.logo1 + "," + v.logo2 + "," + v.link1 + "," + v.link2 + ",";
-    sql += SqlNumber(v.giorniCorso) + "," + SqlNumber(v.giorniMin) + "," + SqlNumber(v.minAnni) + "," +
-           SqlNumber(v.maxAnni) + "," + SqlNumber(v.ordine) + "," + SqlNumber(v.tipoVendita) + ",";
-    sql += v.listinoInternet + "," + v.soloDalPrimoGiorno + "," + v.consentiLista + ",";
-    sql += SqlNumber(v.tipoSelezione) + "," + SqlNumber(v.idTipologia) + ",";
-    for (int32_t id : v.idAgenziaWeb) sql += SqlNumber(id) + ",";
-    sql += v.soloAgenzie + ")";
-    return sql;
+    std::vector<std::string> columns = {"IdScuola", "CodiceScuola", "Idcorso"};
+    std::vector<std::string> values = {idScuola, SqlText(codiceScuola), SqlNumber(idCorso)};
+    for (const char* name : {"TitoloWebLang", "SottoTitoloWebLang", "DescrizWebLang"})
+        for (int i = 1; i <= 5; ++i) columns.push_back(name + std::to_string(i));
+    for (const auto& t : v.titolo) values.push_back(t);
+    for (const auto& t : v.sottoTitolo) values.push_back(t);
+    for (const auto& t : v.descrizione) values.push_back(t);
+    for (const char* name : {"PictureWeb", "LogoWeb1", "LogoWeb2", "Link1", "Link2", "GiorniCorso", "GiorniMinCorso",
+                             "MinAnni", "MaxAnni", "Ordine", "TipovenditaWEB", "ListinoInternet", "SoloDalPrimoGiorno",
+                             "ConsentiListaAllieviWEB", "TipoSelezioneGiornate", "IDTipologiaCorsoWEB"})
+        columns.push_back(name);
+    for (const std::string* t : {&v.picture, &v.logo1, &v.logo2, &v.link1, &v.link2}) values.push_back(*t);
+    for (int32_t n : {v.giorniCorso, v.giorniMin, v.minAnni, v.maxAnni, int32_t{v.ordine}, v.tipoVendita})
+        values.push_back(SqlNumber(n));
+    for (const std::string* t : {&v.listinoInternet, &v.soloDalPrimoGiorno, &v.consentiLista}) values.push_back(*t);
+    values.push_back(SqlNumber(v.tipoSelezione));
+    values.push_back(SqlNumber(v.idTipologia));
+    for (int i = 1; i <= 5; ++i) columns.push_back("IDAgenziaWEB" + std::to_string(i));
+    for (int32_t id : v.idAgenziaWeb) values.push_back(SqlNumber(id));
+    columns.push_back("SoloAgenzieWeb");
+    values.push_back(v.soloAgenzie);
+    return MakeRow("INSERT INTO t_corsi  ", columns, values);
 }
 
 int32_t CDBQueryAzure::InserisciCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
                                       int16_t ordine) {
     try {
-        std::optional<std::string> sql = NuovoCorsoSql(idScuola, idCorso, codiceScuola, ordine);
-        if (!sql) return 0;
+        std::optional<CloudRow> row = NuovoCorso(idScuola, idCorso, codiceScuola, ordine);
+        if (!row) return 0;
         // Sent at once with the read of its id: its sessions need the id the cloud gives it.
-        Recordset nuovo = Web().ExecuteNow(*sql, std::string("SELECT * FROM t_Corsi") + " WHERE t_corsi.Idscuola = " +
+        Recordset nuovo = Web().ExecuteNow(row->Sql(), std::string("SELECT * FROM t_Corsi") + " WHERE t_corsi.Idscuola = " +
                                                      idScuola + " AND t_corsi.Idcorso = " + SqlNumber(idCorso));
         if (nuovo.RecordCount() == 0) return 0;
         nuovo.MoveFirst();
         const int32_t id = NonNull(nuovo["ID"], "N").toLong();
-        if (courseIds_ && courseIdsSchool_ == idScuola) courseIds_->emplace(idCorso, id);
+        if (courseIds_ && courseIdsSchool_ == idScuola) courseIds_->ids.emplace(idCorso, id);
         return id;
     } catch (const Error&) {
         return 0;  // any failed step: the caller sends no sessions or days for the course
@@ -180,15 +177,20 @@ std::map<int32_t, int32_t> CDBQueryAzure::InserisciCorsi(const std::string& idSc
     // courses that follows sends them and answers every id. A row the cloud refuses is
     // reported by the writer and has no id.
     for (const auto& [idCorso, ordine] : corsi) {
-        std::optional<std::string> sql;
+        std::optional<CloudRow> row;
         try {
-            sql = NuovoCorsoSql(idScuola, idCorso, codiceScuola, ordine);
+            row = NuovoCorso(idScuola, idCorso, codiceScuola, ordine);
         } catch (const Error&) {
             // the course cannot be read locally: it gets no row, as alone
         }
-        if (sql) Web().ExecuteCommand(*sql);
+        if (row) Web().Insert(std::move(*row));
     }
-    courseIds_.reset();
+    if (corsi.empty()) return ids;
+    try {
+        ReadCourseIds(idScuola, true);
+    } catch (const Error&) {
+        courseIds_.reset();  // CorsoEsiste reads them again, or answers 0
+    }
     for (const auto& [idCorso, ordine] : corsi) ids[idCorso] = CorsoEsiste(idScuola, idCorso);
     return ids;
 }
@@ -217,7 +219,10 @@ bool CDBQueryAzure::AggiornaCorso(const std::string& idScuola, int32_t idCorso, 
         for (int i = 0; i < 5; ++i)
             sql += "IDAgenziaWEB" + std::to_string(i + 1) + "=" + SqlQuotedNumber(v.idAgenziaWeb[i]) + (i < 4 ? "," : "");
         sql += " WHERE IdScuola = " + idScuola + " AND Id = " + SqlNumber(idCorsoWeb);
-        Web().ExecuteCommand(sql);
+        const Row* current = nullptr;
+        if (courseIds_ && courseIdsSchool_ == idScuola && courseIds_->layout)
+            if (auto found = courseIds_->rows.find(idCorsoWeb); found != courseIds_->rows.end()) current = &found->second;
+        Web().Update(sql, current ? courseIds_->layout.get() : nullptr, current);
         return true;
     } catch (const Error&) {
         return false;
@@ -225,20 +230,21 @@ bool CDBQueryAzure::AggiornaCorso(const std::string& idScuola, int32_t idCorso, 
 }
 
 void CDBQueryAzure::InserisciSessioneCorso(const std::string& idScuola, int32_t idCorsoWeb, Recordset& sessioni) {
-    const std::string columns =
-        SessionColumns() + "CoordinateRitrovo," + "IDScuola," + "IDAgenzia" + ") VALUES (";
+    std::vector<std::string> columns = SessionColumns();
+    for (const char* c : {"CoordinateRitrovo", "IDScuola", "IDAgenzia"}) columns.push_back(c);
     try {
         ForEachRow(sessioni, [&] {
             try {
-                std::string sql = columns + SqlNumber(idCorsoWeb) + "," + SqlDate(sessioni["DataDal"]) + "," +
-                                  SqlDate(sessioni["DataAl"]) + ",";
+                std::vector<std::string> values = {SqlNumber(idCorsoWeb), SqlDate(sessioni["DataDal"]),
+                                                   SqlDate(sessioni["DataAl"])};
                 for (const char* group : {"Lis", "Prz"})
-                    for (int n = 1; n <= kPriceDays; ++n)
-                        sql += SqlAmount(sessioni[group + std::to_string(n) + "gg"]) + ",";
-                for (int n = 1; n <= kPriceDays; ++n) sql += SqlAmount(sessioni["Prz" + std::to_string(n) + "ggPag"]) + ",";
-                sql += SqlDoubleQuotes(sessioni["ritrovo"]) + "," + SqlDoubleQuotes(sessioni["Maps"]) + "," + idScuola +
-                       "," + SqlNumber(sessioni["idAgenzia"]) + ")";
-                Web().ExecuteCommand(sql);
+                    for (int n = 1; n <= kPriceDays; ++n) values.push_back(SqlAmount(sessioni[group + std::to_string(n) + "gg"]));
+                for (int n = 1; n <= kPriceDays; ++n) values.push_back(SqlAmount(sessioni["Prz" + std::to_string(n) + "ggPag"]));
+                values.push_back(SqlDoubleQuotes(sessioni["ritrovo"]));
+                values.push_back(SqlDoubleQuotes(sessioni["Maps"]));
+                values.push_back(idScuola);
+                values.push_back(SqlNumber(sessioni["idAgenzia"]));
+                Web().Insert(MakeRow(kSessionTable, columns, values));
             } catch (const Error&) {
                 // this session is skipped; the others still go
             }
@@ -249,28 +255,28 @@ void CDBQueryAzure::InserisciSessioneCorso(const std::string& idScuola, int32_t 
 }
 
 void CDBQueryAzure::InserisciSessioneCorsoAconsumo(int32_t idScuola, int32_t idCorsoWeb, double dal, double al) {
-    std::string sql = SessionColumns() + "IDScuola," + "IDAgenzia" + ") VALUES (" + SqlNumber(idCorsoWeb) + "," +
-                      SqlDate(Variant::Date(dal)) + "," + SqlDate(Variant::Date(al)) + ",";
+    std::vector<std::string> columns = SessionColumns();
+    for (const char* c : {"IDScuola", "IDAgenzia"}) columns.push_back(c);
+    std::vector<std::string> values = {SqlNumber(idCorsoWeb), SqlDate(Variant::Date(dal)), SqlDate(Variant::Date(al))};
     // A pay-per-use course is priced by its package list; the session only opens the dates.
-    for (int n = 0; n < 3 * kPriceDays; ++n) sql += "10,";
-    sql += "' '," + SqlNumber(idScuola) + "," + "0" + ")";
+    for (int n = 0; n < 3 * kPriceDays; ++n) values.push_back("10");
+    for (const std::string& v : {std::string("' '"), SqlNumber(idScuola), std::string("0")}) values.push_back(v);
     try {
-        Web().ExecuteCommand(sql);
+        Web().Insert(MakeRow(kSessionTable, columns, values));
     } catch (const Error&) {
         // not reported
     }
 }
 
 void CDBQueryAzure::InserisciRigheCorso(const std::string& idScuola, int32_t idCorsoWeb, Recordset& righe) {
-    const std::string columns = std::string("INSERT INTO t_RigheCorso  ") + "(IDCorso," + "Data," + "Dalle," + "Alle," +
-                                "RigaStampa," + "IDScuola" + ") VALUES (";
+    const std::vector<std::string> columns = {"IDCorso", "Data", "Dalle", "Alle", "RigaStampa", "IDScuola"};
     try {
         ForEachRow(righe, [&] {
             try {
                 const std::string riga = PrintLine(db_.DBCorsi(), righe["IdRigaCorso"]);
-                Web().ExecuteCommand(columns + SqlNumber(idCorsoWeb) + "," + SqlDate(righe["Data"]) + "," +
-                                     SqlDottedTime(righe["dalle"]) + "," + SqlDottedTime(righe["alle"]) + "," +
-                                     SqlText(riga) + "," + idScuola + ")");
+                Web().Insert(MakeRow("INSERT INTO t_RigheCorso  ", columns,
+                                     {SqlNumber(idCorsoWeb), SqlDate(righe["Data"]), SqlDottedTime(righe["dalle"]),
+                                      SqlDottedTime(righe["alle"]), SqlText(riga), idScuola}));
             } catch (const Error&) {
                 // this day is skipped; the others still go
             }
@@ -284,28 +290,25 @@ void CDBQueryAzure::InserisciListinoCorsiConsumo(int32_t idScuola, int32_t idCor
                                                  double prezzoListino, double prezzo, double prezzoPag,
                                                  int32_t idAgenzia) {
     try {
-        Web().ExecuteCommand(std::string("INSERT INTO t_ListinoCorsiPacchetto") + "(IDScuola," + "IDCorso," +
-                             "IDAgenzia," + "NumGiorni," + "PrezzoListino," + "Prezzo," + "PrezzoPag" + ") VALUES (" +
-                             SqlNumber(idScuola) + "," + SqlNumber(idCorso) + "," + SqlNumber(idAgenzia) + "," +
-                             SqlNumberTrimmed(numGiorni) + "," + SqlAmount(prezzoListino) + "," + SqlAmount(prezzo) +
-                             "," + SqlAmount(prezzoPag) + ")");
+        Web().Insert(MakeRow("INSERT INTO t_ListinoCorsiPacchetto",
+                             {"IDScuola", "IDCorso", "IDAgenzia", "NumGiorni", "PrezzoListino", "Prezzo", "PrezzoPag"},
+                             {SqlNumber(idScuola), SqlNumber(idCorso), SqlNumber(idAgenzia), SqlNumberTrimmed(numGiorni),
+                              SqlAmount(prezzoListino), SqlAmount(prezzo), SqlAmount(prezzoPag)}));
     } catch (const Error&) {
         // a price that cannot be written is skipped
     }
 }
 
 CommandResult CDBQueryAzure::EliminaListinoCorsiConsumo(int32_t idScuola, int32_t idCorso) {
-    std::string sql = std::string("DELETE From t_ListinoCorsiPacchetto ") +
-                      " WHERE t_ListinoCorsiPacchetto.IDscuola = " + SqlNumber(idScuola);
+    std::string where = "t_ListinoCorsiPacchetto.IDscuola = " + SqlNumber(idScuola);
     // Package prices carry the local course id (that is what InserisciListinoCorsiConsumo is
     // handed), so a one-course run clears by that id and not by the course's cloud id.
-    if (idCorso > 0) sql += " AND t_ListinoCorsiPacchetto.IDCorso = " + SqlNumber(idCorso);
-    return Web().ExecuteCommand(sql);
+    if (idCorso > 0) where += " AND t_ListinoCorsiPacchetto.IDCorso = " + SqlNumber(idCorso);
+    return Web().Replace(RowScope{"t_ListinoCorsiPacchetto", where});
 }
 
 CommandResult CDBQueryAzure::EliminaLivelliNascosti(int32_t idScuola) {
-    return Web().ExecuteCommand("DELETE From t_LivelliNascosti WHERE t_LivelliNascosti.IDScuola = " +
-                                SqlNumber(idScuola));
+    return Web().Replace(RowScope{"t_LivelliNascosti", "t_LivelliNascosti.IDScuola = " + SqlNumber(idScuola)});
 }
 
 void CDBQueryAzure::InserisciLivelliNascosti(const std::string& /*codiceScuola*/, const std::string& idScuola) {
@@ -318,10 +321,9 @@ void CDBQueryAzure::InserisciLivelliNascosti(const std::string& /*codiceScuola*/
                     Web().NoteRefused("t_LivelliNascosti", RowKey(livelli), "corso o livello mancante");
                     return;
                 }
-                Web().ExecuteCommand(std::string("INSERT INTO t_LivelliNascosti") + "(IDScuola," + "IDCorso," +
-                                     "IDLivelloISO" + ") VALUES (" + idScuola + "," +
-                                     SqlNumberTrimmed(livelli["IdCorso"]) + "," +
-                                     SqlNumberTrimmed(livelli["IDLivelloISO"]) + ")");
+                Web().Insert(MakeRow("INSERT INTO t_LivelliNascosti", {"IDScuola", "IDCorso", "IDLivelloISO"},
+                                     {idScuola, SqlNumberTrimmed(livelli["IdCorso"]),
+                                      SqlNumberTrimmed(livelli["IDLivelloISO"])}));
             } catch (const Error&) {
                 // this level is skipped; the others still go
             }

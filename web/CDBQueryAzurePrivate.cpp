@@ -121,10 +121,9 @@ public:
         : db_(db), web_(web), idScuola_(SqlNumber(idScuola)), deferred_(web.InCycle()) {}
 
     void Publish() {
-        for (const char* table : {"t_ListinoPrivate", "t_PeriodiPrivate", "t_DisponibilitaPrivate"}) {
-            const std::string t = table;
-            Ignore([&] { web_.ExecuteCommand("DELETE From " + t + " WHERE " + t + ".IDScuola = " + idScuola_); });
-        }
+        // Within a cycle periods and prices are replaced together, at the end (SendDeferred).
+        for (const char* table : {"t_ListinoPrivate", "t_PeriodiPrivate", "t_DisponibilitaPrivate"})
+            if (!deferred_ || std::string(table) == "t_DisponibilitaPrivate") Ignore([&] { web_.Replace(Scope(table)); });
         std::vector<int32_t> agenzie;
         Ignore([&] {
             Recordset rs = db_.DBQuery().ListaAgenzie();
@@ -142,6 +141,8 @@ public:
     }
 
 private:
+    RowScope Scope(const std::string& table) const { return RowScope{table, table + ".IDScuola = " + idScuola_}; }
+
     template <typename F>
     static void Ignore(F&& step) {
         try {
@@ -198,19 +199,18 @@ private:
     // place among the held periods, which PriceRow understands.
     std::optional<int32_t> NewPeriod(const Variant& dal, const Variant& al, const Variant& dalle, const Variant& alle,
                                      bool pacchetto) {
-        std::string insert = std::string("INSERT INTO t_PeriodiPrivate  ") + "(IdScuola," + "Dal," + "Al," + "Dalle," +
-                             "Alle," + "Pacchetto," + "Aggiornato" + ") VALUES (" + idScuola_ + "," + SqlIsoDate(dal) +
-                             "," + SqlIsoDate(al) + "," + SqlTime(dalle) + "," + SqlTime(alle) + "," +
-                             (pacchetto ? "'1'," : "'0',") + "'1'" + ")";
+        CloudRow period = MakeRow("INSERT INTO t_PeriodiPrivate  ", {"IdScuola", "Dal", "Al", "Dalle", "Alle", "Pacchetto", "Aggiornato"},
+                                  {idScuola_, SqlIsoDate(dal), SqlIsoDate(al), SqlTime(dalle), SqlTime(alle),
+                                   pacchetto ? "'1'" : "'0'", "'1'"});
         if (deferred_) {
-            deferredPeriods_.push_back({std::move(insert), {}});
+            deferredPeriods_.push_back({std::move(period), {}});
             return static_cast<int32_t>(deferredPeriods_.size() - 1);
         }
         Recordset rs;
         try {
             // Sent at once with the read of its id: a refused period must not get the prices
             // of the one before it.
-            rs = web_.ExecuteNow(insert,
+            rs = web_.ExecuteNow(period.Sql(),
                                  std::string("SELECT * FROM t_PeriodiPrivate") + " WHERE t_PeriodiPrivate.Idscuola = " +
                                      idScuola_ + (pacchetto ? " AND t_PeriodiPrivate.Pacchetto = 1" : "") +
                                      " ORDER BY ID");
@@ -268,19 +268,14 @@ private:
     }
 
     void PriceRow(int32_t periodo, const Variant& pax, double prezzoListino, double prezzo) {
-        if (deferred_) {
-            deferredPeriods_.at(static_cast<size_t>(periodo)).prices.push_back({scritta_, pax, prezzoListino, prezzo});
-            return;
-        }
-        PriceRow(periodo, scritta_, pax, prezzoListino, prezzo);
-    }
-
-    void PriceRow(int32_t periodo, int32_t scritta, const Variant& pax, double prezzoListino, double prezzo) {
-        web_.ExecuteCommand(std::string("INSERT INTO t_ListinoPrivate ") + "(IdScuola," + "IdPeriodo," + "IdAgenzia," +
-                            "PAX," + "PrezzoListino," + "Prezzo," + "PrezzoPag" + ") VALUES (" + idScuola_ + "," +
-                            SqlNumberTrimmed(periodo) + "," + SqlNumberTrimmed(scritta) + "," + SqlNumberTrimmed(pax) +
-                            "," + SqlAmount(prezzoListino) + "," + SqlAmount(prezzo) + "," + SqlAmount(Paid(prezzo)) +
-                            ")");
+        // Within a cycle the period has no id yet: WriteFamilies gives its prices the one it gets.
+        CloudRow price = MakeRow("INSERT INTO t_ListinoPrivate ",
+                                 {"IdScuola", "IdPeriodo", "IdAgenzia", "PAX", "PrezzoListino", "Prezzo", "PrezzoPag"},
+                                 {idScuola_, SqlNumberTrimmed(deferred_ ? 0 : periodo), SqlNumberTrimmed(scritta_),
+                                  SqlNumberTrimmed(pax), SqlAmount(prezzoListino), SqlAmount(prezzo),
+                                  SqlAmount(Paid(prezzo))});
+        if (deferred_) deferredPeriods_.at(static_cast<size_t>(periodo)).children.push_back(std::move(price));
+        else web_.Insert(std::move(price));
     }
 
     // What the customer pays when booking: a fixed or a percentage deposit, or the price.
@@ -291,50 +286,13 @@ private:
         return RoundHalfEven(c.PrivatePercAcconto() * prezzo / 100, 0);
     }
 
-    // Within a cycle: the held periods go together, then one read answers their ids (the
-    // school's newest, in the order written: the cloud numbers rows in that order, and the
-    // school is this run's alone), then their prices. A refused period gets no prices.
+    // Within a cycle: the periods with their prices replace the school's, compared with them
+    // (see CloudWriter::WriteFamilies).
     void SendDeferred() {
-        if (deferredPeriods_.empty()) return;
-        std::vector<std::string> inserts;
-        for (const DeferredPeriod& p : deferredPeriods_) inserts.push_back(p.insert);
-        const std::vector<bool> taken = web_.ExecuteAll(inserts);
-        const size_t written = static_cast<size_t>(std::count(taken.begin(), taken.end(), true));
-        std::vector<int32_t> ids;
-        Ignore([&] {
-            Recordset rs = web_.GetRecordset(std::string("SELECT ID FROM t_PeriodiPrivate") +
-                                             " WHERE t_PeriodiPrivate.Idscuola = " + idScuola_ + " ORDER BY ID");
-            if (rs.RecordCount() > 0)
-                for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) ids.push_back(NonNull(rs["ID"], "N").toLong());
-        });
-        if (ids.size() < written) {
-            // The periods cannot be told apart: no price may land on another's period.
-            for (const DeferredPeriod& p : deferredPeriods_)
-                if (!p.prices.empty())
-                    web_.NoteRefused("t_ListinoPrivate", p.insert.substr(p.insert.find("VALUES")),
-                                     "the id of its period could not be read");
-            deferredPeriods_.clear();
-            return;
-        }
-        size_t next = ids.size() - written;
-        for (size_t i = 0; i < deferredPeriods_.size(); ++i) {
-            if (!taken[i]) continue;
-            const int32_t id = ids[next++];
-            for (const DeferredPrice& price : deferredPeriods_[i].prices)
-                Ignore([&] { PriceRow(id, price.scritta, price.pax, price.prezzoListino, price.prezzo); });
-        }
+        if (!deferred_) return;
+        Ignore([&] { web_.WriteFamilies(Scope("t_PeriodiPrivate"), Scope("t_ListinoPrivate"), "IdPeriodo", std::move(deferredPeriods_)); });
         deferredPeriods_.clear();
     }
-
-    struct DeferredPrice {
-        int32_t scritta;
-        Variant pax;
-        double prezzoListino, prezzo;
-    };
-    struct DeferredPeriod {
-        std::string insert;
-        std::vector<DeferredPrice> prices;
-    };
 
     CTarveloDB& db_;
     CloudWriter& web_;
@@ -342,7 +300,7 @@ private:
     int32_t scritta_ = 0;  // agency written to IdAgenzia
     int32_t listino_ = 0;  // agency whose lists price the pass
     const bool deferred_;
-    std::vector<DeferredPeriod> deferredPeriods_;
+    std::vector<CloudWriter::Family> deferredPeriods_;
 };
 
 }  // namespace

@@ -46,7 +46,7 @@ void CDBQueryAzure::InserisciLivelli(const std::string& idScuola, const std::str
                                            SqlNumber(rs["simbolo"])};
         AddNumberedValues(values, rs, "TitoloWebLang", 5, BrWebText);
         AddNumberedValues(values, rs, "DescrizWebLang", 5, BrWebText);
-        Web().ExecuteCommand(InsertText("INSERT INTO t_Livelli ", columns, values));
+        Web().Insert(MakeRow("INSERT INTO t_Livelli ", columns, values));
     }
 }
 
@@ -83,7 +83,7 @@ void CDBQueryAzure::InserisciLingue(const std::string& codiceScuola) {
         if (codes[n - 1].empty()) continue;
         try {
             // IDTarvelo is the slot, not the language number.
-            Web().ExecuteCommand(InsertText("INSERT INTO t_lingue ", columns,
+            Web().Insert(MakeRow("INSERT INTO t_lingue ", columns,
                                             {SqlText(codiceScuola), SqlNumber(Variant(int16_t(n))),
                                              SqlText(codes[n - 1]), SqlFlag(customerOnly[n - 1])}));
         } catch (const Error&) {
@@ -110,7 +110,7 @@ void CDBQueryAzure::InserisciSpecialita(const std::string& idScuola, const std::
             values.push_back(SqlAmount(rs["maggiorazione"]));
             values.push_back(SqlFlagUnquoted(rs["EscludiPersoneAggiunte"]));
             // Two blanks after the table name, as the shop's statements have always had them.
-            return InsertText("INSERT INTO t_Specialita  ", columns, values);
+            return MakeRow("INSERT INTO t_Specialita  ", columns, values);
         });
 }
 
@@ -148,7 +148,7 @@ void CDBQueryAzure::InserisciMaestri(const std::string& idScuola, const std::str
             // The descriptions follow the local ids, not the shifted ones.
             for (int32_t s : specialities) values.push_back(SqlText(s == 0 ? std::string() : db_.DBQuery().DescrSpecialita(s)));
             for (int32_t l : languages) values.push_back(SqlText(CDBQuery::DescrLingua(l)));
-            return InsertText("INSERT INTO t_Maestri  ", columns, values);
+            return MakeRow("INSERT INTO t_Maestri  ", columns, values);
         });
 }
 
@@ -168,7 +168,7 @@ void CDBQueryAzure::InserisciTipologieCorsiWEB(const std::string& codiceScuola, 
             values.push_back(SqlFileName(rs["PictureWEB1"]));
             values.push_back(SqlFlag(rs["Hide"]));
             values.push_back(SqlNumber(rs["codifica"]));
-            return InsertText("INSERT INTO t_TipologieCorsiWEB ", columns, values);
+            return MakeRow("INSERT INTO t_TipologieCorsiWEB ", columns, values);
         });
 }
 
@@ -177,7 +177,7 @@ void CDBQueryAzure::InserisciUtentiWEB(const std::string& codiceScuola, int32_t 
     SendEachRow(
         *this, "t_UtentiWEB", [this] { return db_.DBQuery().ListaUtentiWEB(); },
         [&](const Recordset& rs) {
-            return InsertText("INSERT INTO t_UtentiWEB ", columns,
+            return MakeRow("INSERT INTO t_UtentiWEB ", columns,
                               {SqlText(codiceScuola), SqlNumber(Variant(idScuola)), SqlText(rs["NomeUtente"]),
                                SqlText(rs["Password"])});
         });
@@ -189,7 +189,7 @@ void CDBQueryAzure::InserisciAgenzie(const std::string& codiceScuola, int32_t id
     SendEachRow(
         *this, "t_Agenzie", [this] { return db_.DBQuery().ListaAgenzie(); },
         [&](const Recordset& rs) {
-            return InsertText("INSERT INTO t_Agenzie ", columns,
+            return MakeRow("INSERT INTO t_Agenzie ", columns,
                               {SqlText(codiceScuola), SqlNumber(Variant(idScuola)), SqlNumber(rs["idAgenzia"]),
                                SqlText(rs["CodiceAgenzia"]), SqlText(rs["Hotel"]), SqlAmount(rs["sconto"]),
                                SqlText(rs["descrizione"])});
@@ -204,7 +204,7 @@ void CDBQueryAzure::InserisciAgenzieMaestro(const std::string& codiceScuola, int
             int32_t agency = NonNull(rs["idAgenzia"], "N").toLong();
             if (agency <= 0) agency = -99;  // the shop's mark for a user without agency
             // CodiceAgente receives the user's password: the shop signs agents in with it.
-            return InsertText("INSERT INTO t_Agenti ", columns,
+            return MakeRow("INSERT INTO t_Agenti ", columns,
                               {SqlText(codiceScuola), SqlNumberTrimmed(Variant(idScuola)), SqlText(rs["UserId"]),
                                SqlText(rs["Password"]), SqlText(rs["eMail"]), SqlNumberTrimmed(Variant(agency))});
         });

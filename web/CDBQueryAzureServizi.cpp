@@ -6,6 +6,8 @@
 // the cloud database refuses is skipped and the next row follows; a local list that cannot
 // be read publishes nothing. A settings table without its row leaves t_Scuole as it was.
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,7 +120,20 @@ void CDBQueryAzure::AggiornaImpostazioni(int32_t idScuola, int16_t ciclo) {
             sql += i + 1 < kAssignments.size() ? "'," : "'";
         }
         sql += " WHERE Id = " + SqlNumber(Variant(idScuola));
-        Web().ExecuteCommand(sql);
+        // The school's row as it stands: an update that changes nothing is not sent.
+        std::unique_ptr<RowLayout> layout;
+        std::optional<Row> current;
+        if (Web().InCycle() && Web().Comparing()) {
+            try {
+                Web().ReadRows(
+                    "SELECT * FROM t_Scuole WHERE Id = " + SqlNumber(Variant(idScuola)),
+                    [&](const std::vector<FieldInfo>& fields) { layout = std::make_unique<RowLayout>(fields, "Id"); },
+                    [&](const Row& row) { current = row; });
+            } catch (const Error&) {
+                current.reset();  // not known: the update is sent
+            }
+        }
+        Web().Update(sql, current ? layout.get() : nullptr, current ? &*current : nullptr);
     } catch (const Error&) {
         // settings not published; the shop keeps the previous ones
     }
@@ -135,7 +150,7 @@ void CDBQueryAzure::AggiornaTipologieServiziAggiuntivi(const std::string& idScuo
                                                SqlNumber(Required(rs["IDTipoPacchetto"]))};
             AddNumberedValues(values, rs, "TitoloWebLang", 5, TitleText(60));
             values.push_back(SqlNumber(rs["Ordine"]));
-            return InsertText("INSERT INTO t_TipologieServiziAggiuntivi", columns, values);
+            return MakeRow("INSERT INTO t_TipologieServiziAggiuntivi", columns, values);
         });
 }
 
@@ -168,7 +183,7 @@ void CDBQueryAzure::AggiornaListiniServiziAggiuntivi(const std::string& idScuola
             values.push_back(SqlAmount(Variant(acconto)));
             values.push_back(SqlIsoDate(Variant::Date(dal)));
             values.push_back(SqlIsoDate(Variant::Date(al)));
-            return InsertText("INSERT INTO t_ServiziAggiuntivi", columns, values);
+            return MakeRow("INSERT INTO t_ServiziAggiuntivi", columns, values);
         });
 }
 
@@ -179,7 +194,7 @@ void CDBQueryAzure::AggiornaCorsiServizi(const std::string& idScuola, const std:
         *this, "t_CorsiServizi", [this] { return db_.DBQuery().ListaCorsiServizi(); },
         [&](const Recordset& rs) {
             // IDCorso is the school's own course number, not the course's cloud row.
-            return InsertText("INSERT INTO t_CorsiServizi", columns,
+            return MakeRow("INSERT INTO t_CorsiServizi", columns,
                               {SqlNumber(Variant(idScuola)), SqlText(codiceScuola), SqlNumber(Required(rs["IdCorso"])),
                                SqlFlag(rs["Obbligatorio"]), SqlNumber(Required(rs["IDPacchetto"]))});
         });
@@ -205,7 +220,7 @@ void CDBQueryAzure::AggiornaTipiBuoni(const std::string& idScuola, const std::st
                                                SqlNumberTrimmed(Required(rs["giorni"]))};
             AddNumberedValues(values, rs, "TitoloWebLang", 5, TitleText(60));
             AddNumberedValues(values, rs, "DescrizWebLang", 5, DescriptionText);
-            return InsertText("INSERT INTO t_TipiBuono", columns, values);
+            return MakeRow("INSERT INTO t_TipiBuono", columns, values);
         });
 }
 

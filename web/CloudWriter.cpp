@@ -103,17 +103,230 @@ Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& que
     return query.empty() ? Recordset() : GetRecordset(query);
 }
 
-std::vector<bool> CloudWriter::ExecuteAll(const std::vector<std::string>& statements) {
-    if (!inCycle_) throw Error("Statements are sent together only within a cycle");
-    CheckStop();
+std::vector<bool> CloudWriter::InsertAll(std::vector<CloudRow> rows) {
     std::vector<Watched> watched;
-    for (const std::string& sql : statements) {
-        Hold(sql);
+    for (CloudRow& row : rows) {
+        CutTexts(row.table, row.columns, row.values);
+        HoldRow(std::move(row));
         watched.push_back(WatchLast());
     }
     std::vector<bool> taken;
     for (bool refused : FlushWatching(std::move(watched))) taken.push_back(!refused);
     return taken;
+}
+
+void CloudWriter::ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                           const std::function<void(const Row&)>& row) {
+    if (!inCycle_) return backend_->ReadRows(sql, fields, row);
+    CheckStop();
+    Flush();
+    try {
+        backend_->ReadRows(sql, fields, row);
+    } catch (const DbError& e) {
+        if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
+        throw;
+    }
+}
+
+CommandResult CloudWriter::Replace(const RowScope& scope) {
+    if (!inCycle_ || !comparing_) return ExecuteCommand(scope.DeleteSql());
+    CheckStop();
+    CloseParts(scope.table);
+    OpenReplacedPart(scope);
+    return CommandResult{true, 0};
+}
+
+void CloudWriter::OpenReplacedPart(const RowScope& scope) {
+    OpenPart part;
+    part.scope = scope;
+    ReadRows(
+        scope.SelectSql(), [&](const std::vector<FieldInfo>& fields) { part.layout = std::make_unique<RowLayout>(fields, "ID"); },
+        [&](const Row& row) {
+            if (std::optional<int64_t> id = part.layout->IdOf(row)) part.rows.Add(part.layout->OfCloud(row), *id);
+        });
+    if (!part.layout) throw Error("The cloud gave no columns for " + scope.table);
+    parts_[Lower(scope.table)] = std::move(part);
+}
+
+void CloudWriter::CloseParts(const std::string& table) {
+    const std::string only = Lower(table);
+    for (auto part = parts_.begin(); part != parts_.end();) {
+        if (!only.empty() && part->first != only) {
+            ++part;
+            continue;
+        }
+        DeleteIds(part->second.scope, part->second.rows.Rest());
+        part = parts_.erase(part);
+    }
+}
+
+void CloudWriter::DeleteIds(const RowScope& scope, const std::vector<int64_t>& ids) {
+    // The part's own condition stays: no id can reach another school's rows.
+    constexpr size_t kIdsPerDelete = 1000;
+    for (size_t first = 0; first < ids.size(); first += kIdsPerDelete) {
+        std::string sql = "DELETE FROM " + scope.table + " WHERE (" + scope.where + ") AND ID IN (";
+        for (size_t k = first; k < std::min(ids.size(), first + kIdsPerDelete); ++k)
+            sql += (k > first ? "," : "") + std::to_string(ids[k]);
+        Hold(sql + ")");
+        if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
+    }
+}
+
+void CloudWriter::Unchanged(const std::string& table, long rows) {
+    if (rows == 0) return;
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    report_.tables[Lower(table)].unchanged += rows;
+}
+
+void CloudWriter::Insert(CloudRow row) {
+    if (!inCycle_) {
+        backend_->ExecuteCommand(row.Sql());
+        return;
+    }
+    CheckStop();
+    CutTexts(row.table, row.columns, row.values);
+    if (comparing_) {
+        auto part = parts_.find(Lower(row.table));
+        if (part != parts_.end()) {
+            std::optional<RowHash> content = part->second.layout->OfTarget(row.columns, row.values);
+            if (content && part->second.rows.Take(*content)) {
+                Unchanged(row.table);
+                return;
+            }
+        }
+    }
+    HoldRow(std::move(row));
+    // A full unit goes while the publisher computes the next: memory stays bounded too.
+    if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
+}
+
+void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const Row* current) {
+    if (!inCycle_) {
+        backend_->ExecuteCommand(sql);
+        return;
+    }
+    CheckStop();
+    if (comparing_ && layout && current) {
+        const std::string cut = CutUpdateTexts(TableOfStatement(sql), sql);
+        std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(cut);
+        if (assignments && std::all_of(assignments->begin(), assignments->end(), [&](const UpdateAssignment& a) {
+                return layout->SameValue(*current, a.column, a.value);
+            })) {
+            Unchanged(TableOfStatement(sql));
+            return;
+        }
+    }
+    Hold(sql);
+    if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
+}
+
+std::optional<std::vector<int64_t>> CloudWriter::NewestIds(const RowScope& scope, size_t count) {
+    std::vector<int64_t> ids;
+    ReadRows(
+        "SELECT ID FROM " + scope.table + " WHERE " + scope.where + " ORDER BY ID", [](const std::vector<FieldInfo>&) {},
+        [&](const Row& row) {
+            if (!row.empty() && !row[0].isNull()) ids.push_back(row[0].toInt64());
+        });
+    if (ids.size() < count) return std::nullopt;
+    return std::vector<int64_t>(ids.end() - static_cast<long>(count), ids.end());
+}
+
+void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& children, const std::string& parentColumn,
+                                std::vector<Family> families) {
+    if (!inCycle_) throw Error("Families are written only within a cycle");
+    CheckStop();
+    for (Family& f : families) {
+        CutTexts(f.parent.table, f.parent.columns, f.parent.values);
+        for (CloudRow& c : f.children) CutTexts(c.table, c.columns, c.values);
+    }
+    std::vector<std::optional<int64_t>> parentIds(families.size());
+    std::vector<std::vector<std::optional<int64_t>>> keptChildren(families.size());
+    for (size_t t = 0; t < families.size(); ++t) keptChildren[t].resize(families[t].children.size());
+    if (comparing_) {
+        CloseParts(parents.table);
+        CloseParts(children.table);
+        std::unique_ptr<RowLayout> parentLayout, childLayout;
+        std::vector<std::pair<int64_t, RowHash>> cloudParents;
+        std::vector<CloudChild> cloudChildren;
+        ReadRows(
+            parents.SelectSql(), [&](const std::vector<FieldInfo>& f) { parentLayout = std::make_unique<RowLayout>(f, "ID"); },
+            [&](const Row& row) {
+                if (std::optional<int64_t> id = parentLayout->IdOf(row)) cloudParents.emplace_back(*id, parentLayout->OfCloud(row));
+            });
+        ReadRows(
+            children.SelectSql(),
+            [&](const std::vector<FieldInfo>& f) { childLayout = std::make_unique<RowLayout>(f, "ID", parentColumn); },
+            [&](const Row& row) {
+                std::optional<int64_t> id = childLayout->IdOf(row);
+                if (!id) return;
+                const Variant* parent = childLayout->ValueOf(row, parentColumn);
+                const bool known = parent && !parent->isNull() && !parent->isEmpty();
+                cloudChildren.push_back({*id, known ? parent->toInt64() : 0, childLayout->OfCloud(row)});
+            });
+        if (!parentLayout || !childLayout) throw Error("The cloud gave no columns for " + parents.table);
+        std::vector<TargetFamily> targets;
+        for (const Family& f : families) {
+            TargetFamily target;
+            target.parent = parentLayout->OfTarget(f.parent.columns, f.parent.values);
+            for (const CloudRow& c : f.children) target.children.push_back(childLayout->OfTarget(c.columns, c.values));
+            targets.push_back(std::move(target));
+        }
+        FamilyMatch match = MatchFamilies(cloudParents, cloudChildren, targets);
+        DeleteIds(children, match.removedChildren);
+        DeleteIds(parents, match.removedParents);
+        parentIds = std::move(match.parents);
+        keptChildren = std::move(match.children);
+        long keptParents = 0, kept = 0;
+        for (size_t t = 0; t < families.size(); ++t) {
+            if (parentIds[t]) ++keptParents;
+            for (const auto& k : keptChildren[t]) kept += k ? 1 : 0;
+        }
+        Unchanged(parents.table, keptParents);
+        Unchanged(children.table, kept);
+    } else {
+        Hold(children.DeleteSql());
+        Hold(parents.DeleteSql());
+    }
+
+    // New parents go together; their ids come back in one read.
+    std::vector<size_t> fresh;
+    std::vector<CloudRow> rows;
+    for (size_t t = 0; t < families.size(); ++t)
+        if (!parentIds[t]) {
+            fresh.push_back(t);
+            rows.push_back(families[t].parent);
+        }
+    if (!rows.empty()) {
+        const std::vector<bool> taken = InsertAll(std::move(rows));
+        const auto written = static_cast<size_t>(std::count(taken.begin(), taken.end(), true));
+        std::optional<std::vector<int64_t>> ids;
+        try {
+            ids = NewestIds(parents, written);
+        } catch (const Error&) {
+            // told below, with each parent whose children cannot be written
+        }
+        size_t next = 0;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            if (!taken[i]) continue;
+            const Family& f = families[fresh[i]];
+            if (ids) parentIds[fresh[i]] = (*ids)[next++];
+            else if (!f.children.empty())
+                // The parents cannot be told apart: no child may land on another's parent.
+                NoteRefused(children.table, RowKey(f.parent.columns, f.parent.values),
+                            "the id of its " + parents.table + " row could not be read");
+        }
+    }
+    for (size_t t = 0; t < families.size(); ++t) {
+        if (!parentIds[t]) continue;
+        for (size_t k = 0; k < families[t].children.size(); ++k) {
+            if (keptChildren[t][k]) continue;
+            CloudRow child = std::move(families[t].children[k]);
+            for (size_t c = 0; c < child.columns.size(); ++c)
+                if (Lower(child.columns[c]) == Lower(parentColumn)) child.values[c] = LiteralValue(std::to_string(*parentIds[t]));
+            HoldRow(std::move(child));
+            if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
+        }
+    }
 }
 
 CloudWriter::Watched CloudWriter::WatchLast() const {
@@ -156,12 +369,11 @@ bool CloudWriter::CutText(const std::string& table, const std::string& tableKey,
     return true;
 }
 
-void CloudWriter::CutTexts(Held& held, std::vector<SqlValue>& row) {
+void CloudWriter::CutTexts(const std::string& table, const std::vector<std::string>& columns, std::vector<SqlValue>& row) {
     if (widths_.empty()) return;
-    const std::string tableKey = Lower(held.table) + ".";
-    const auto key = [&] { return RowKey(held.columns, row); };
-    for (size_t i = 0; i < row.size() && i < held.columns.size(); ++i)
-        CutText(held.table, tableKey, held.columns[i], key, row[i]);
+    const std::string tableKey = Lower(table) + ".";
+    const auto key = [&] { return RowKey(columns, row); };
+    for (size_t i = 0; i < row.size() && i < columns.size(); ++i) CutText(table, tableKey, columns[i], key, row[i]);
 }
 
 std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::string& sql) {
@@ -188,35 +400,24 @@ std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::str
 }
 
 void CloudWriter::Hold(const std::string& sql) {
-    if (!held_.empty() && !held_.back().head.empty()) {
-        Held& held = held_.back();
-        if (std::optional<std::vector<SqlValue>> row = ParseInsertRow(sql, held.head, held.columns.size())) {
-            CutTexts(held, *row);
-            heldBytes_ += RowBytes(*row);
-            held.rows.push_back(std::move(*row));
-            return;
-        }
-    }
-    std::optional<InsertStatement> insert = ParseInsert(sql);
-    if (!insert) {
+    Held held;
+    held.table = TableOfStatement(sql);
+    held.text = VerbOfStatement(sql) == "update" ? CutUpdateTexts(held.table, sql) : sql;
+    heldBytes_ += held.text.size();
+    held_.push_back(std::move(held));
+}
+
+void CloudWriter::HoldRow(CloudRow row) {
+    // Rows of one head in a row travel as one multi-row INSERT.
+    if (held_.empty() || held_.back().head != row.head) {
         Held held;
-        held.table = TableOfStatement(sql);
-        held.text = VerbOfStatement(sql) == "update" ? CutUpdateTexts(held.table, sql) : sql;
-        heldBytes_ += sql.size();
-        held_.push_back(std::move(held));
-        return;
-    }
-    if (held_.empty() || held_.back().head != insert->head) {
-        Held held;
-        held.head = std::move(insert->head);
-        held.table = std::move(insert->table);
-        held.columns = std::move(insert->columns);
+        held.head = std::move(row.head);
+        held.table = std::move(row.table);
+        held.columns = std::move(row.columns);
         held_.push_back(std::move(held));
     }
-    Held& held = held_.back();
-    CutTexts(held, insert->values);
-    heldBytes_ += RowBytes(insert->values);
-    held.rows.push_back(std::move(insert->values));
+    heldBytes_ += RowBytes(row.values);
+    held_.back().rows.push_back(std::move(row.values));
 }
 
 std::vector<std::vector<UnitWrite>> CloudWriter::Units(const std::vector<Held>& held) {
@@ -321,6 +522,7 @@ void CloudWriter::Count(const UnitWrite& write, long changed) {
     if (table.empty()) return;
     if (verb == "delete") report_.tables[table].removed += changed;
     else if (verb == "insert") report_.tables[table].written += changed;
+    else if (verb == "update") report_.tables[table].updated += changed;
 }
 
 void CloudWriter::Refuse(const UnitWrite& write, const std::string& reason) {
@@ -360,6 +562,7 @@ void CloudWriter::Lost(const DbError& error) {
 void CloudWriter::BeginCycle() {
     RollbackCycle();
     report_ = CycleReport{};
+    parts_.clear();
     roundTripsAtBegin_ = backend_->RoundTrips();
     try {
         dbms_ = backend_->Dbms();
@@ -373,6 +576,7 @@ void CloudWriter::BeginCycle() {
 void CloudWriter::CommitCycle() {
     if (!inCycle_) throw Error("No cycle to commit");
     try {
+        CloseParts();
         Flush();
         CheckStop();
         backend_->CommitTransaction();
@@ -388,12 +592,15 @@ void CloudWriter::CommitCycle() {
 }
 
 void CloudWriter::FlushCycle() {
-    if (inCycle_) Flush();
+    if (!inCycle_) return;
+    CloseParts();
+    Flush();
 }
 
 void CloudWriter::RollbackCycle() {
     sender_.WaitQuietly();
     held_.clear();
+    parts_.clear();
     heldBytes_ = 0;
     if (!inCycle_) return;
     inCycle_ = false;

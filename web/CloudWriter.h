@@ -20,27 +20,39 @@
 // rows). A failure that ends the transaction (a lost link, a server going down, a statement
 // time-out, a failure that undid the transaction) raises TransactionLost, and a stop signal
 // raises StopRequested: neither is an Error, so per-row error handling cannot swallow them. Outside a cycle every call goes straight to the backend.
+//
+// The publisher hands rows (Insert), the parts of tables they replace (Replace) and updates in
+// place (Update). By default a cycle compares (CompareWithCloud): a replaced part is read once
+// and each row written that is already there, equal in every column but its id, is left alone
+// with its id; what is left of the part when the cycle ends is deleted by id, and an update that
+// changes nothing is not sent. Without comparing, a replaced part is deleted and every row
+// written anew.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Error.h"
 #include "web/BackgroundSender.h"
+#include "web/CloudRow.h"
+#include "web/RowMatch.h"
 #include "web/WebDatabase.h"
 
 namespace tw {
 
 // What a cycle did to one cloud table.
 struct TableCounts {
-    long removed = 0;  // rows deleted
-    long written = 0;  // rows inserted
-    long refused = 0;  // rows or statements the server or the program refused
-    long cut = 0;      // texts cut to their column's width
+    long unchanged = 0;  // rows found as they were and left alone
+    long removed = 0;    // rows deleted
+    long written = 0;    // rows inserted
+    long updated = 0;    // rows changed in place
+    long refused = 0;    // rows or statements the server or the program refused
+    long cut = 0;        // texts cut to their column's width
 };
 
 struct CycleReport {
@@ -114,10 +126,37 @@ public:
     void FlushCycle();
     bool InCycle() const { return inCycle_; }
 
-    // Sends what is held and then `statements`, in as few round trips as the units allow,
-    // and tells for each statement whether the cloud took it (a refused one is reported as
-    // any refused row). Only within a cycle.
-    std::vector<bool> ExecuteAll(const std::vector<std::string>& statements);
+    // Whether cycles compare with the cloud (the default) or delete and write every row.
+    void CompareWithCloud(bool on) { comparing_ = on; }
+    bool Comparing() const { return comparing_; }
+
+    // The rows of `scope` are replaced by the rows of its table that Insert hands in until the
+    // cycle ends (or the table's next Replace). Outside a cycle, and when not comparing, the
+    // part is deleted now. Raises the cloud's errors (a part that cannot be read or cleared).
+    CommandResult Replace(const RowScope& scope);
+    // Writes the row (its texts cut to their columns' widths), unless comparing finds it in
+    // the part of its table being replaced.
+    void Insert(CloudRow row);
+    // An UPDATE of one row in place. When comparing, and `layout` and `current` give the row as
+    // the cloud holds it, it is sent only when it changes a value.
+    void Update(const std::string& sql, const RowLayout* layout = nullptr, const Row* current = nullptr);
+    // A SELECT's rows one at a time, after what is held (see WebDatabase::ReadRows).
+    void ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                  const std::function<void(const Row&)>& row) override;
+
+    // Rows that refer to another row's cloud id: a parent and its children, whose column
+    // `parentColumn` takes the parent's id once the parent has one.
+    struct Family {
+        CloudRow parent;
+        std::vector<CloudRow> children;
+    };
+    // Replaces the parts `parents` and `children` with the families: when comparing, a family
+    // found whole keeps its ids, a parent found alone keeps its id and its children are
+    // compared among its own; the rest is deleted and written. New parents are written
+    // together and their ids read back as the newest of `parents` (the cloud numbers rows in
+    // the order written); a parent the cloud refuses gets no children. Only within a cycle.
+    void WriteFamilies(const RowScope& parents, const RowScope& children, const std::string& parentColumn,
+                       std::vector<Family> families);
 
     // Whether a failure may pass with a new connection and a new attempt (a lost link, a
     // time-out, a server restarting), as opposed to one that would come again.
@@ -129,7 +168,24 @@ public:
 
 private:
     struct Held;
+    // A part of a table being replaced, as read from the cloud at its Replace.
+    struct OpenPart {
+        RowScope scope;
+        std::unique_ptr<RowLayout> layout;
+        CloudRowSet rows;
+    };
     void Hold(const std::string& sql);
+    void HoldRow(CloudRow row);
+    // The part's rows read from the cloud; none kept but their content and id.
+    void OpenReplacedPart(const RowScope& scope);
+    // Deletes what is left of the open parts (of one table when named), by id.
+    void CloseParts(const std::string& table = "");
+    void DeleteIds(const RowScope& scope, const std::vector<int64_t>& ids);
+    // Holds the rows and sends them with what is held, telling for each whether the cloud took it.
+    std::vector<bool> InsertAll(std::vector<CloudRow> rows);
+    // The ids of the newest `count` rows of the part, oldest first; none when fewer are there.
+    std::optional<std::vector<int64_t>> NewestIds(const RowScope& scope, size_t count);
+    void Unchanged(const std::string& table, long rows = 1);
     void Flush();
     // Hands what is held to the sender, which sends it while the publisher goes on.
     void FlushBehind();
@@ -152,12 +208,14 @@ private:
     // `tableKey`: the table's name in lower case and a point, as the widths are keyed.
     bool CutText(const std::string& table, const std::string& tableKey, const std::string& column,
                  const std::function<std::string()>& rowKey, SqlValue& value);
-    void CutTexts(Held& held, std::vector<SqlValue>& row);
+    void CutTexts(const std::string& table, const std::vector<std::string>& columns, std::vector<SqlValue>& row);
     // The UPDATE with its texts cut to their columns' widths.
     std::string CutUpdateTexts(const std::string& table, const std::string& sql);
 
     std::unique_ptr<WebDatabase> backend_;
     std::map<std::string, size_t> widths_;
+    bool comparing_ = true;
+    std::map<std::string, OpenPart> parts_;  // by table name in lower case
     std::vector<Held> held_;
     size_t heldBytes_ = 0;
     bool inCycle_ = false;

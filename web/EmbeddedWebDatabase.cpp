@@ -95,6 +95,12 @@ void EmbeddedWebDatabase::Disconnect() {
 
 Recordset EmbeddedWebDatabase::GetRecordset(const std::string& sql) { return Open().QueryNative(sql, true); }
 
+void EmbeddedWebDatabase::ReadRows(const std::string& sql,
+                                   const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                                   const std::function<void(const Row&)>& row) {
+    Open().EachRow(sql, fields, row);
+}
+
 CommandResult EmbeddedWebDatabase::ExecuteCommand(const std::string& sql) {
     int changed = Open().ExecuteNative(sql);
     return CommandResult{true, changed};

@@ -33,6 +33,8 @@ public:
     void SetPassword(const std::string& password) override { password_ = password; }
 
     Recordset GetRecordset(const std::string& sql) override;
+    void ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                  const std::function<void(const Row&)>& row) override;
     CommandResult ExecuteCommand(const std::string& sql) override;
 
     CloudDbms Dbms() override { return CloudDbms::SQLite; }

@@ -1,8 +1,9 @@
 #include "web/OdbcWebDatabase.h"
 
 #include <cctype>
-#include <set>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -42,31 +43,40 @@ void Run(SQLHANDLE statement, const std::string& sql, const std::string& secret,
     if (!noData) Check(rc, SQL_HANDLE_STMT, statement, "Cloud statement failed", secret);
 }
 
-// The rows of the statement's current result, all fetched.
-Recordset ReadRows(SQLHANDLE statement, const std::string& secret) {
+// The rows of the statement's current result, one at a time: `fields` first, then `row` for each.
+void EachRow(SQLHANDLE statement, const std::string& secret, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+             const std::function<void(const Row&)>& row) {
     SQLSMALLINT columns = 0;
     Check(SQLNumResultCols(statement, &columns), SQL_HANDLE_STMT, statement, "Cloud query failed", secret);
-    std::vector<FieldInfo> fields(static_cast<size_t>(columns));
+    std::vector<FieldInfo> infos(static_cast<size_t>(columns));
     std::vector<SQLSMALLINT> sqlTypes(static_cast<size_t>(columns));
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
         const ColumnDescription column = DescribeColumn(statement, c, "Cloud query failed", secret);
-        FieldInfo& field = fields[c - 1];
+        FieldInfo& field = infos[c - 1];
         field.name = column.name;
         field.type = TypeOfSql(column.sqlType);
         sqlTypes[c - 1] = column.sqlType;
     }
-
-    std::vector<Row> rows;
+    fields(infos);
     ColumnReader reader(statement, secret, "Cannot read a cloud column");
+    Row values;
     while (true) {
         SQLRETURN rc = SQLFetch(statement);
         if (rc == SQL_NO_DATA) break;
         Check(rc, SQL_HANDLE_STMT, statement, "Cloud query failed", secret);
-        Row row;
-        row.reserve(fields.size());
-        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) row.push_back(reader.Read(c, sqlTypes[c - 1]));
-        rows.push_back(std::move(row));
+        values.clear();
+        values.reserve(infos.size());
+        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) values.push_back(reader.Read(c, sqlTypes[c - 1]));
+        row(values);
     }
+}
+
+// The rows of the statement's current result, all fetched.
+Recordset FetchAll(SQLHANDLE statement, const std::string& secret) {
+    std::vector<FieldInfo> fields;
+    std::vector<Row> rows;
+    EachRow(
+        statement, secret, [&](const std::vector<FieldInfo>& f) { fields = f; }, [&](const Row& r) { rows.push_back(r); });
     return Recordset(std::move(fields), std::move(rows));
 }
 
@@ -480,7 +490,16 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
 }
 
 Recordset OdbcWebDatabase::Query(const std::string& sql) {
-    return OnLink([&](Session& session) {
+    std::vector<FieldInfo> fields;
+    std::vector<Row> rows;
+    Stream(
+        sql, [&](const std::vector<FieldInfo>& f) { fields = f; }, [&](const Row& r) { rows.push_back(r); });
+    return Recordset(std::move(fields), std::move(rows));
+}
+
+void OdbcWebDatabase::Stream(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                             const std::function<void(const Row&)>& row) {
+    OnLink([&](Session& session) {
         bool noData = false;
         Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
         LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
@@ -491,13 +510,27 @@ Recordset OdbcWebDatabase::Query(const std::string& sql) {
             SQLSMALLINT columns = 0;
             Check(SQLNumResultCols(statement.get(), &columns), SQL_HANDLE_STMT, statement.get(), "Cloud query failed",
                   password_);
-            if (columns > 0) return ReadRows(statement.get(), password_);
+            if (columns > 0) {
+                EachRow(statement.get(), password_, fields, row);
+                return true;
+            }
             SQLRETURN rc = SQLMoreResults(statement.get());
             if (rc == SQL_NO_DATA) break;
             Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
         }
-        return Recordset({}, {});
+        fields({});
+        return true;
     });
+}
+
+void OdbcWebDatabase::ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                               const std::function<void(const Row&)>& row) {
+    try {
+        Stream(sql, fields, row);
+    } catch (const DbError& e) {
+        KeepOrEndTransaction("", e);
+        throw;
+    }
 }
 
 std::vector<long> OdbcWebDatabase::Execute(const std::string& sql, Recordset* rows) {
@@ -516,7 +549,7 @@ std::vector<long> OdbcWebDatabase::Execute(const std::string& sql, Recordset* ro
         while (true) {
             SQLSMALLINT columns = 0;
             if (rows && SQL_SUCCEEDED(SQLNumResultCols(statement.get(), &columns)) && columns > 0) {
-                *rows = ReadRows(statement.get(), password_);
+                *rows = FetchAll(statement.get(), password_);
             } else {
                 SQLLEN count = 0;
                 if (!SQL_SUCCEEDED(SQLRowCount(statement.get(), &count)) || count < 0) count = 0;

@@ -17,9 +17,10 @@
 // an error.
 #pragma once
 
+#include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
     void SetPassword(const std::string& password) override { Change(password_, password); }
 
     Recordset GetRecordset(const std::string& sql) override;
+    void ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                  const std::function<void(const Row&)>& row) override;
     CommandResult ExecuteCommand(const std::string& sql) override;
 
     CloudDbms Dbms() override;
@@ -75,6 +78,9 @@ private:
     // The time-out handed to the driver with each statement (0: none).
     int DriverTimeout(const Session& session) const;
     Recordset Query(const std::string& sql);
+    // The rows of the first result of `sql` that has columns, one at a time.
+    void Stream(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                const std::function<void(const Row&)>& row);
     // The row counts of the statements of `sql`; the rows of a query among them go to `rows`.
     std::vector<long> Execute(const std::string& sql, Recordset* rows = nullptr);
     // Runs `call` as a statement on the link: counted, bounded by the watchdog, and a link

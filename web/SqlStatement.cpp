@@ -255,6 +255,8 @@ std::string TableOfStatement(std::string_view sql) {
     return std::string(c.Name());
 }
 
+SqlValue LiteralValue(std::string_view raw) { return ReadValue(raw); }
+
 SqlValue TextValue(const std::string& text) {
     SqlValue v;
     v.kind = SqlValue::Kind::Text;

@@ -48,6 +48,9 @@ std::string VerbOfStatement(std::string_view sql);
 
 // A text literal of the value: apostrophes doubled, between apostrophes.
 SqlValue TextValue(const std::string& text);
+// One literal as the publisher writes it (a quoted text, a number, NULL); anything else is
+// kept as written, of kind Other.
+SqlValue LiteralValue(std::string_view raw);
 
 // What a width counts: characters (UTF-8 code points), or UTF-16 units, where a character
 // beyond the Basic Multilingual Plane takes two.

@@ -1,6 +1,5 @@
-// Pieces shared by the writing operations of the web publisher: the INSERT text from its
-// column and value pieces, numbered column names and values, and the walk that sends one
-// statement per row of a local list.
+// Pieces shared by the writing operations of the web publisher: numbered column names and
+// values, and the walk that writes one cloud row per row of a local list.
 #pragma once
 
 #include <functional>
@@ -9,16 +8,11 @@
 #include <vector>
 
 #include "platform/Recordset.h"
+#include "web/CloudRow.h"
 
 namespace tw {
 
 class CDBQueryAzure;
-
-// tablePiece + "(" + the columns joined by "," + ") VALUES (" + the values joined by "," + ")":
-// the same text as the column and value pieces written one after the other. Raises Error
-// when the two lists differ in length.
-std::string InsertText(std::string_view tablePiece, const std::vector<std::string>& columns,
-                       const std::vector<std::string>& values);
 
 // Appends prefix1 ... prefixN to `names`.
 void AddNumbered(std::vector<std::string>& names, const std::string& prefix, int last);
@@ -27,11 +21,11 @@ void AddNumbered(std::vector<std::string>& names, const std::string& prefix, int
 void AddNumberedValues(std::vector<std::string>& values, const Recordset& rs, const std::string& prefix, int last,
                        const std::function<std::string(const Variant&)>& form);
 
-// One statement per row of the list into `table`; a row whose statement cannot be built or
-// is refused is skipped and noted in the cycle's report, a list that cannot be read
-// publishes nothing (the local connection has already reported its query).
+// One cloud row per row of the list into `table`; a row that cannot be built or is refused
+// is skipped and noted in the cycle's report, a list that cannot be read publishes nothing
+// (the local connection has already reported its query).
 void SendEachRow(CDBQueryAzure& publisher, const std::string& table, const std::function<Recordset()>& list,
-                 const std::function<std::string(const Recordset&)>& statement);
+                 const std::function<CloudRow(const Recordset&)>& row);
 
 // The first fields of the current row as "name=value, ...": how a refused row is named.
 std::string RowKey(const Recordset& rs);

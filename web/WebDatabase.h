@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ public:
     // Runs a SELECT; the result is static and fully fetched (RecordCount is the true
     // count), read-only, its fields found by name without regard to case. The caller owns it.
     virtual Recordset GetRecordset(const std::string& sql) = 0;
+    // Runs a SELECT and hands over its rows one at a time, none kept: `fields` first (even
+    // with no rows), then `row` for each. For reads too large to hold at once.
+    virtual void ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                          const std::function<void(const Row&)>& row) {
+        Recordset rs = GetRecordset(sql);
+        fields(rs.Fields());
+        if (rs.RecordCount() == 0) return;
+        for (const Row& r : rs.TakeRows()) row(r);
+    }
     // Runs an INSERT, UPDATE or DELETE.
     virtual CommandResult ExecuteCommand(const std::string& sql) = 0;
     // The same, for a statement whose failure the caller must learn at once, followed by

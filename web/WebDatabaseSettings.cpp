@@ -52,6 +52,7 @@ WebDatabaseSettings ReadWebDatabaseSettings(const std::filesystem::path& program
     settings.statementTimeout = GetProfileSeconds(file, kSection, "TimeoutComando", settings.statementTimeout);
     settings.retrySeconds = GetProfileSeconds(file, kSection, "TempoRiprova", settings.retrySeconds);
     settings.schoolWaitSeconds = GetProfileSeconds(file, kSection, "AttesaScuola", settings.schoolWaitSeconds);
+    settings.fullRewrite = Lower(TrimBlanks(GetPrivateProfileString(file, kSection, "Pubblicazione"))) == "completa";
     if (std::string password = EnvironmentVariable(kPasswordVariable); !password.empty()) settings.password = password;
     return settings;
 }

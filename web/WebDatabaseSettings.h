@@ -23,6 +23,9 @@ struct WebDatabaseSettings {
     int statementTimeout = 30;   // TimeoutComando: a statement longer than this is a lost link
     int retrySeconds = 120;      // TempoRiprova: how long passing faults are retried
     int schoolWaitSeconds = 300; // AttesaScuola: waiting for another run of the same school
+    // Pubblicazione=completa: every cycle deletes the school's rows and writes them all anew
+    // (every id renewed) instead of writing only what differs from the cloud.
+    bool fullRewrite = false;
 
     bool Embedded() const;
 };

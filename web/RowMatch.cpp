@@ -1,0 +1,276 @@
+#include "web/RowMatch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+#include "platform/Date.h"
+#include "platform/Text.h"
+
+namespace tw {
+namespace {
+
+bool IsNumberType(Variant::Type t) {
+    return t == Variant::Type::Bool || t == Variant::Type::Int16 || t == Variant::Type::Int32 ||
+           t == Variant::Type::Int64 || t == Variant::Type::Double;
+}
+
+// Numbers in 15 significant digits: the amounts written never carry more, and a FLOAT read
+// back through a driver's text form may differ beyond them.
+std::string NumberForm(double n) {
+    if (n == 0) n = 0;  // -0 is 0
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "n%.15g", n);
+    return buffer;
+}
+
+std::string DateForm(double serial) { return "d" + std::to_string(std::llround(serial * 86400)); }
+
+std::optional<double> ParseNumber(std::string_view text) {
+    const std::string t = TrimBlanks(text);
+    if (t.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double n = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(n)) return std::nullopt;
+    // Not hexadecimal, "inf" or "nan", which strtod reads and a server does not.
+    for (char c : t)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E')
+            return std::nullopt;
+    return n;
+}
+
+bool Digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The date and time forms the publisher writes: 'YYYYMMDD', 'YYYY-MM-DD', 'HH:MM:SS' (and
+// what ParseIsoDateTime reads).
+std::optional<double> ParseDate(std::string_view text) {
+    const std::string t = TrimBlanks(text);
+    if (t.size() == 8 && Digits(t)) {
+        const int y = std::stoi(t.substr(0, 4)), m = std::stoi(t.substr(4, 2)), d = std::stoi(t.substr(6, 2));
+        if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+        const double serial = DateSerial(y, m, d);
+        const DateParts back = SplitDate(serial);
+        if (back.month != m || back.day != d) return std::nullopt;  // 20250230
+        return serial;
+    }
+    return ParseIsoDateTime(t);
+}
+
+// Two independent 64-bit hashes of one byte string.
+RowHash HashOf(std::string_view bytes) {
+    uint64_t fnv = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        fnv ^= c;
+        fnv *= 0x100000001b3ull;
+    }
+    return RowHash{fnv, static_cast<uint64_t>(std::hash<std::string_view>{}(bytes))};
+}
+
+// Each value with its length before it, so that no two rows give one byte string.
+void Append(std::string& content, const std::string& form) {
+    content += std::to_string(form.size());
+    content += ':';
+    content += form;
+}
+
+}  // namespace
+
+std::string CloudValueForm(const Variant& value) {
+    switch (value.type()) {
+        case Variant::Type::Empty:
+        case Variant::Type::Null: return "N";
+        case Variant::Type::Bool: return NumberForm(value.toBool() ? 1 : 0);
+        case Variant::Type::Int16:
+        case Variant::Type::Int32:
+        case Variant::Type::Int64:
+        case Variant::Type::Double: return NumberForm(value.toDouble());
+        case Variant::Type::Date: return DateForm(value.toDate());
+        case Variant::Type::Text: return "t" + value.text();
+    }
+    return "N";
+}
+
+std::optional<std::string> LiteralForm(const SqlValue& literal, Variant::Type columnType) {
+    if (literal.kind == SqlValue::Kind::Null) return std::string("N");
+    if (literal.kind == SqlValue::Kind::Other) return std::nullopt;
+    const bool text = literal.kind == SqlValue::Kind::Text;
+    if (IsNumberType(columnType)) {
+        std::optional<double> n = ParseNumber(text ? std::string_view(literal.text) : std::string_view(literal.raw));
+        if (!n) return std::nullopt;
+        return NumberForm(*n);
+    }
+    if (columnType == Variant::Type::Date) {
+        if (!text) return std::nullopt;
+        std::optional<double> d = ParseDate(literal.text);
+        if (!d) return std::nullopt;
+        return DateForm(*d);
+    }
+    // A text column: a number literal is stored as its text.
+    return "t" + (text ? literal.text : TrimBlanks(literal.raw));
+}
+
+RowLayout::RowLayout(const std::vector<FieldInfo>& fields, const std::string& idColumn, const std::string& skipColumn)
+    : fields_(fields) {
+    const std::string id = Lower(idColumn), skip = Lower(skipColumn);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const std::string name = Lower(fields_[i].name);
+        byName_.emplace(name, i);
+        if (name == id) id_ = i;
+        else if (name != skip) compared_.push_back(i);
+    }
+}
+
+std::optional<int64_t> RowLayout::IdOf(const Row& row) const {
+    if (!id_ || *id_ >= row.size() || row[*id_].isNull() || row[*id_].isEmpty()) return std::nullopt;
+    return row[*id_].toInt64();
+}
+
+const Variant* RowLayout::ValueOf(const Row& row, const std::string& column) const {
+    auto f = byName_.find(Lower(column));
+    if (f == byName_.end() || f->second >= row.size()) return nullptr;
+    return &row[f->second];
+}
+
+RowHash RowLayout::OfCloud(const Row& row) const {
+    std::string content;
+    for (size_t i : compared_) Append(content, i < row.size() ? CloudValueForm(row[i]) : std::string("N"));
+    return HashOf(content);
+}
+
+std::optional<RowHash> RowLayout::OfTarget(const std::vector<std::string>& columns,
+                                           const std::vector<SqlValue>& values) const {
+    std::vector<const SqlValue*> byField(fields_.size(), nullptr);
+    for (size_t c = 0; c < columns.size() && c < values.size(); ++c) {
+        auto f = byName_.find(Lower(columns[c]));
+        if (f == byName_.end()) return std::nullopt;
+        byField[f->second] = &values[c];
+    }
+    std::string content;
+    for (size_t i : compared_) {
+        if (!byField[i]) {
+            Append(content, "N");
+            continue;
+        }
+        std::optional<std::string> form = LiteralForm(*byField[i], fields_[i].type);
+        if (!form) return std::nullopt;
+        Append(content, *form);
+    }
+    return HashOf(content);
+}
+
+bool RowLayout::SameValue(const Row& row, const std::string& column, const SqlValue& literal) const {
+    auto f = byName_.find(Lower(column));
+    if (f == byName_.end() || f->second >= row.size()) return false;
+    std::optional<std::string> form = LiteralForm(literal, fields_[f->second].type);
+    return form && *form == CloudValueForm(row[f->second]);
+}
+
+void CloudRowSet::Add(const RowHash& content, int64_t id) {
+    std::vector<int64_t>& ids = rows_[content].ids;
+    ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
+    ++size_;
+}
+
+std::optional<int64_t> CloudRowSet::Take(const RowHash& content) {
+    auto found = rows_.find(content);
+    if (found == rows_.end() || found->second.taken >= found->second.ids.size()) return std::nullopt;
+    return found->second.ids[found->second.taken++];
+}
+
+std::vector<int64_t> CloudRowSet::Rest() const {
+    std::vector<int64_t> rest;
+    for (const auto& [content, ids] : rows_) rest.insert(rest.end(), ids.ids.begin() + static_cast<long>(ids.taken), ids.ids.end());
+    std::sort(rest.begin(), rest.end());
+    return rest;
+}
+
+namespace {
+
+// A family's content: its parent's and its children's, in an order that does not depend on
+// the children's order.
+std::optional<RowHash> FamilyHash(const std::optional<RowHash>& parent, std::vector<RowHash> children) {
+    if (!parent) return std::nullopt;
+    std::sort(children.begin(), children.end(),
+              [](const RowHash& x, const RowHash& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    std::string bytes;
+    auto add = [&bytes](const RowHash& h) {
+        bytes.append(reinterpret_cast<const char*>(&h.a), sizeof h.a);
+        bytes.append(reinterpret_cast<const char*>(&h.b), sizeof h.b);
+    };
+    add(*parent);
+    for (const RowHash& c : children) add(c);
+    return HashOf(bytes);
+}
+
+}  // namespace
+
+FamilyMatch MatchFamilies(const std::vector<std::pair<int64_t, RowHash>>& cloudParents,
+                          const std::vector<CloudChild>& cloudChildren, const std::vector<TargetFamily>& targets) {
+    FamilyMatch out;
+    out.parents.assign(targets.size(), std::nullopt);
+    out.children.resize(targets.size());
+    for (size_t t = 0; t < targets.size(); ++t) out.children[t].assign(targets[t].children.size(), std::nullopt);
+
+    std::unordered_map<int64_t, std::vector<const CloudChild*>> childrenOf;
+    for (const CloudChild& c : cloudChildren) childrenOf[c.parent].push_back(&c);
+
+    // Whole families first.
+    CloudRowSet families, parents;
+    for (const auto& [id, content] : cloudParents) {
+        std::vector<RowHash> kids;
+        for (const CloudChild* c : childrenOf[id]) kids.push_back(c->content);
+        families.Add(*FamilyHash(content, kids), id);
+    }
+    std::unordered_map<int64_t, bool> taken;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        std::vector<RowHash> kids;
+        bool complete = true;
+        for (const auto& c : targets[t].children) {
+            if (!c) complete = false;
+            else kids.push_back(*c);
+        }
+        std::optional<RowHash> family = complete ? FamilyHash(targets[t].parent, kids) : std::nullopt;
+        if (!family) continue;
+        if (std::optional<int64_t> id = families.Take(*family)) {
+            out.parents[t] = id;
+            taken[*id] = true;
+            // Equal contents: each target child keeps one cloud child of that content.
+            CloudRowSet own;
+            for (const CloudChild* c : childrenOf[*id]) own.Add(c->content, c->id);
+            for (size_t k = 0; k < targets[t].children.size(); ++k) out.children[t][k] = own.Take(*targets[t].children[k]);
+        }
+    }
+    // Then parents alone, their children matched among their own.
+    for (const auto& [id, content] : cloudParents)
+        if (!taken.count(id)) parents.Add(content, id);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        if (out.parents[t] || !targets[t].parent) continue;
+        std::optional<int64_t> id = parents.Take(*targets[t].parent);
+        if (!id) continue;
+        out.parents[t] = id;
+        taken[*id] = true;
+        CloudRowSet own;
+        for (const CloudChild* c : childrenOf[*id]) own.Add(c->content, c->id);
+        for (size_t k = 0; k < targets[t].children.size(); ++k)
+            if (targets[t].children[k]) out.children[t][k] = own.Take(*targets[t].children[k]);
+    }
+    std::unordered_map<int64_t, bool> keptChild;
+    for (const auto& kids : out.children)
+        for (const auto& k : kids)
+            if (k) keptChild[*k] = true;
+    for (const auto& [id, content] : cloudParents)
+        if (!taken.count(id)) out.removedParents.push_back(id);
+    for (const CloudChild& c : cloudChildren)
+        if (!keptChild.count(c.id)) out.removedChildren.push_back(c.id);
+    std::sort(out.removedParents.begin(), out.removedParents.end());
+    std::sort(out.removedChildren.begin(), out.removedChildren.end());
+    return out;
+}
+
+}  // namespace tw
