@@ -304,7 +304,7 @@ CommandResult CDBQueryAzure::EliminaListinoCorsiConsumo(int32_t idScuola, int32_
     // Package prices carry the local course id (that is what InserisciListinoCorsiConsumo is
     // handed), so a one-course run clears by that id and not by the course's cloud id.
     if (idCorso > 0) where += " AND t_ListinoCorsiPacchetto.IDCorso = " + SqlNumber(idCorso);
-    return Web().Replace(RowScope{"t_ListinoCorsiPacchetto", where});
+    return Web().Replace(RowScope{"t_ListinoCorsiPacchetto ", where});
 }
 
 CommandResult CDBQueryAzure::EliminaLivelliNascosti(int32_t idScuola) {

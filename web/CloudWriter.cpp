@@ -21,6 +21,10 @@ std::string RowKey(const std::vector<std::string>& columns, const std::vector<Sq
     return key;
 }
 
+// A table as the report and the open parts know it: its name in lower case, without the
+// blanks a statement may spell around it.
+std::string TableKey(const std::string& table) { return Lower(TrimBlanks(table)); }
+
 size_t RowBytes(const std::vector<SqlValue>& row) {
     size_t n = 3;
     for (const SqlValue& v : row) n += v.raw.size() + 1;
@@ -145,11 +149,11 @@ void CloudWriter::OpenReplacedPart(const RowScope& scope) {
             if (std::optional<int64_t> id = part.layout->IdOf(row)) part.rows.Add(part.layout->OfCloud(row), *id);
         });
     if (!part.layout) throw Error("The cloud gave no columns for " + scope.table);
-    parts_[Lower(scope.table)] = std::move(part);
+    parts_[TableKey(scope.table)] = std::move(part);
 }
 
 void CloudWriter::CloseParts(const std::string& table) {
-    const std::string only = Lower(table);
+    const std::string only = TableKey(table);
     for (auto part = parts_.begin(); part != parts_.end();) {
         if (!only.empty() && part->first != only) {
             ++part;
@@ -175,7 +179,7 @@ void CloudWriter::DeleteIds(const RowScope& scope, const std::vector<int64_t>& i
 void CloudWriter::Unchanged(const std::string& table, long rows) {
     if (rows == 0) return;
     std::lock_guard<std::mutex> lock(reportMutex_);
-    report_.tables[Lower(table)].unchanged += rows;
+    report_.tables[TableKey(table)].unchanged += rows;
 }
 
 void CloudWriter::Insert(CloudRow row) {
@@ -186,7 +190,7 @@ void CloudWriter::Insert(CloudRow row) {
     CheckStop();
     CutTexts(row.table, row.columns, row.values);
     if (comparing_) {
-        auto part = parts_.find(Lower(row.table));
+        auto part = parts_.find(TableKey(row.table));
         if (part != parts_.end()) {
             std::optional<RowHash> content = part->second.layout->OfTarget(row.columns, row.values);
             if (content && part->second.rows.Take(*content)) {

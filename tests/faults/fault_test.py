@@ -531,12 +531,13 @@ def comparable(tables, kinds):
 
 
 SUMMARY_HEAD = re.compile(r"Riepilogo ciclo (\d+) \(scuola ([^)]*)\)")
-SUMMARY_ROW = re.compile(r"^\s+(\w+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*$")
-SUMMARY_COLUMNS = ("tolte", "scritte", "rifiutate", "ridotti")
+SUMMARY_ROW = re.compile(r"^\s+(\w+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*$")
+SUMMARY_COLUMNS = ("invariate", "aggiunte", "tolte", "aggiornate", "rifiutate", "ridotti")
 
 
 def cycle_summaries(text):
-    """{"ciclo N (scuola X)": {table: (tolte, scritte, rifiutate, ridotti)}} of a run's output."""
+    """{"ciclo N (scuola X)": {table: (invariate, aggiunte, tolte, aggiornate, rifiutate, ridotti)}}
+    of a run's output."""
     out, current = {}, None
     for line in text.splitlines():
         head = SUMMARY_HEAD.search(line)
@@ -978,15 +979,12 @@ class FaultTests(unittest.TestCase):
         dates.sort()
         date = dates[len(dates) // 2]
         self.assertEqual(dates.count(date), 1, "harness: the refused day must be one row")
-        if engine == "postgres":
+        # The day is taken out of the previous publication first: a run writes only what the
+        # cloud lacks, so the refused row must be one it has to write.
+        self.cloud.execute("DELETE FROM t_RigheCorso WHERE IDCorso = %s AND Data = '%s'" % (course, date))
+        if engine != "embedded":
             self.cloud.execute("ALTER TABLE t_RigheCorso ADD CONSTRAINT fault_refused_row "
-                               "CHECK (NOT (IDCorso = %s AND Data = '%s')) NOT VALID" % (course, date))
-        elif engine == "tsql":
-            # This server takes no WITH NOCHECK: the day is taken out of the previous publication
-            # first. The run writes the course's days again, so the end it must reach is the same.
-            self.cloud.execute("DELETE FROM t_RigheCorso WHERE IDCorso = %s AND Data = '%s';"
-                               "ALTER TABLE t_RigheCorso ADD CONSTRAINT fault_refused_row "
-                               "CHECK (NOT (IDCorso = %s AND Data = '%s'))" % (course, date, course, date))
+                               "CHECK (NOT (IDCorso = %s AND Data = '%s'))" % (course, date))
         else:
             self.cloud.execute("CREATE TRIGGER fault_refused_row BEFORE INSERT ON t_RigheCorso "
                                "WHEN NEW.IDCorso = %s AND NEW.Data = '%s' "

@@ -26,9 +26,10 @@ protected:
 
     // The cloud refuses agencies described as "RIFIUTA", as a constraint of the shop would.
     void RefuseMarkedAgencies() { cloud_->RefuseRows("t_Agenzie", "Descrizione", "'RIFIUTA'"); }
-    static std::string Agency(int n, const std::string& descrizione) {
-        return "INSERT INTO t_Agenzie (IDScuola,IDAgenzia,Descrizione) VALUES (9," + std::to_string(n) + ",'" +
-               descrizione + "')";
+    // `descrizione` as written between apostrophes (its own apostrophes doubled).
+    static CloudRow Agency(int n, const std::string& descrizione) {
+        return MakeRow("INSERT INTO t_Agenzie ", {"IDScuola", "IDAgenzia", "Descrizione"},
+                       {"9", std::to_string(n), "'" + descrizione + "'"});
     }
     std::vector<std::string> Descriptions() {
         Recordset rs = cloud_->Admin().GetRecordset("SELECT Descrizione FROM t_Agenzie ORDER BY IDAgenzia");
@@ -55,7 +56,7 @@ TEST_P(CloudWriterTest, ARefusedRowInTheMiddleOfAChunkIsMissingAloneAndReported)
     RefuseMarkedAgencies();
     writer_->BeginCycle();
     const int rows = 2501, bad = 1500;  // three chunks; the bad row inside the second
-    for (int n = 1; n <= rows; ++n) writer_->ExecuteCommand(Agency(n, n == bad ? "RIFIUTA" : "ok"));
+    for (int n = 1; n <= rows; ++n) writer_->Insert(Agency(n, n == bad ? "RIFIUTA" : "ok"));
     writer_->CommitCycle();
 
     EXPECT_EQ(cloud_->Count("t_Agenzie"), rows - 1);
@@ -75,7 +76,7 @@ TEST_P(CloudWriterTest, ChunksHoldAtMostTheLimitOfRowsAndKeepTheOrder) {
         cloud_->Exec("DELETE FROM t_Agenzie");
         sent_.clear();
         writer_->BeginCycle();
-        for (size_t n = 1; n <= rows; ++n) writer_->ExecuteCommand(Agency(static_cast<int>(n), "ok"));
+        for (size_t n = 1; n <= rows; ++n) writer_->Insert(Agency(static_cast<int>(n), "ok"));
         writer_->CommitCycle();
         const auto inserts = Sent("INSERT INTO t_Agenzie");
         ASSERT_EQ(inserts.size(), rows == kMaxRowsPerInsert ? 1u : 2u);
@@ -93,7 +94,7 @@ TEST_P(CloudWriterTest, TextsArriveIntactThroughTheBulkPath) {
     const std::vector<std::string> texts = {"dell''Orso", "O''Brien \"Jr\" \\n {fn now()} ?", "Crêpe brûlée ÀÉÎÕÜ",
                                             "Łódź Ørsted Ελλάδα Москва", "雪 ⛷️ 😀", std::string(3000, 'x')};
     writer_->BeginCycle();
-    for (size_t i = 0; i < texts.size(); ++i) writer_->ExecuteCommand(Agency(static_cast<int>(i + 1), texts[i]));
+    for (size_t i = 0; i < texts.size(); ++i) writer_->Insert(Agency(static_cast<int>(i + 1), texts[i]));
     writer_->CommitCycle();
     std::vector<std::string> expected;
     for (const auto& t : texts) {
@@ -115,8 +116,8 @@ TEST_P(CloudWriterTest, TextsArriveIntactThroughTheBulkPath) {
 TEST_P(CloudWriterTest, TextsLongerThanTheirColumnAreCutAndReported) {
     writer_->UseColumnWidths({{"t_agenzie.descrizione", 10}});
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "Scuola dell''Orso àèì"));
-    writer_->ExecuteCommand(Agency(2, "breve"));
+    writer_->Insert(Agency(1, "Scuola dell''Orso àèì"));
+    writer_->Insert(Agency(2, "breve"));
     writer_->CommitCycle();
     EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Scuola del", "breve"}));
     ASSERT_EQ(writer_->Report().cut.size(), 1u);
@@ -130,11 +131,11 @@ TEST_P(CloudWriterTest, TextsAreCutAsTheServerCountsTheirColumnsWidth) {
     const bool utf16 = GetParam() == CloudEngine::TSql;
     writer_->UseColumnWidths({{"t_agenzie.descrizione", 10}});
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "abcdefghi😀"));  // ten characters, eleven UTF-16 units
-    writer_->ExecuteCommand(Agency(2, "abcdefgh😀"));   // ten units
-    writer_->ExecuteCommand(Agency(3, "x"));
+    writer_->Insert(Agency(1, "abcdefghi😀"));  // ten characters, eleven UTF-16 units
+    writer_->Insert(Agency(2, "abcdefgh😀"));   // ten units
+    writer_->Insert(Agency(3, "x"));
     writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione='123456789😀' WHERE IDAgenzia = 3");
-    writer_->ExecuteCommand(Agency(4, "y"));
+    writer_->Insert(Agency(4, "y"));
     writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione = 'dell''Orso àèìò', IDScuola = 9 WHERE IDAgenzia = 4");
     writer_->CommitCycle();
     EXPECT_EQ(Descriptions(), (std::vector<std::string>{utf16 ? "abcdefghi" : "abcdefghi😀", "abcdefgh😀",
@@ -157,9 +158,9 @@ TEST_P(TSqlWriterTest, AFailureThatEndsTheServersTransactionStopsTheCycle) {
     for (int i = 0; i < 254; ++i) fits += 'a';
     fits += "😀";
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "before"));
-    writer_->ExecuteCommand(Agency(2, fits));
-    writer_->ExecuteCommand(Agency(3, "after"));
+    writer_->Insert(Agency(1, "before"));
+    writer_->Insert(Agency(2, fits));
+    writer_->Insert(Agency(3, "after"));
     try {
         writer_->CommitCycle();
         // A server that fails the row alone (SQL Server: 8152) keeps the others.
@@ -173,7 +174,7 @@ TEST_P(TSqlWriterTest, AFailureThatEndsTheServersTransactionStopsTheCycle) {
     EXPECT_FALSE(writer_->InCycle());
     // The connection goes on, outside any transaction.
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(4, "next"));
+    writer_->Insert(Agency(4, "next"));
     writer_->CommitCycle();
     EXPECT_EQ(cloud_->Count("t_Agenzie", "IDAgenzia = 4"), 1);
 }
@@ -188,7 +189,7 @@ TEST_P(CloudWriterTest, TheCloudsOwnWidthsAreRead) {
     EXPECT_EQ(widths["t_agenzie.codicescuola"], 50u);
     writer_->UseColumnWidths(widths);
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, std::string(312, 'a')));
+    writer_->Insert(Agency(1, std::string(312, 'a')));
     writer_->CommitCycle();
     EXPECT_EQ(Descriptions(), (std::vector<std::string>{std::string(255, 'a')}));
     EXPECT_TRUE(writer_->Report().refused.empty());
@@ -196,7 +197,7 @@ TEST_P(CloudWriterTest, TheCloudsOwnWidthsAreRead) {
 
 TEST_P(CloudWriterTest, ReadsSeeWhatTheCycleWroteAndARollbackLeavesNothing) {
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "a"));
+    writer_->Insert(Agency(1, "a"));
     writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione = 'b' WHERE IDAgenzia = 1");
     Recordset rs = writer_->GetRecordset("SELECT Descrizione FROM t_Agenzie WHERE IDAgenzia = 1");
     ASSERT_EQ(rs.RecordCount(), 1);
@@ -213,11 +214,11 @@ TEST_P(CloudWriterTest, ReadsSeeWhatTheCycleWroteAndARollbackLeavesNothing) {
 // nothing written; never may an earlier unit's writes vanish while the cycle goes on.
 TEST_P(CloudWriterTest, AUnitThatFailsBeforeItRunsLosesNothingUnsaid) {
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "first unit"));
+    writer_->Insert(Agency(1, "first unit"));
     writer_->FlushCycle();
-    writer_->ExecuteCommand(Agency(2, "second unit"));
+    writer_->Insert(Agency(2, "second unit"));
     writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione = WHERE IDAgenzia = 2");
-    writer_->ExecuteCommand(Agency(3, "after"));
+    writer_->Insert(Agency(3, "after"));
     bool stopped = false;
     try {
         writer_->CommitCycle();
@@ -237,7 +238,7 @@ TEST_P(CloudWriterTest, AUnitThatFailsBeforeItRunsLosesNothingUnsaid) {
 
 TEST_P(CloudWriterTest, ARefusedDeleteStopsTheCycleAndUndoesIt) {
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "a"));
+    writer_->Insert(Agency(1, "a"));
     writer_->ExecuteCommand("DELETE FROM t_NoSuchTable WHERE IDScuola = 9");
     EXPECT_THROW(writer_->CommitCycle(), TransactionLost);
     EXPECT_FALSE(writer_->InCycle());
@@ -263,18 +264,18 @@ TEST_P(CloudWriterTest, ExecuteNowTellsItsOwnRefusalAtOnceAndAnswersItsQuery) {
     };
     // A first cycle reads what the bulk path needs once per connection (column types).
     writer_->BeginCycle();
-    writer_->ExecuteCommand(Agency(1, "warm"));
+    writer_->Insert(Agency(1, "warm"));
     writer_->CommitCycle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cloud_->Exec("DELETE FROM t_Agenzie");
         writer_->BeginCycle();
-        writer_->ExecuteCommand(Agency(1, c.held));
+        writer_->Insert(Agency(1, c.held));
         const long tripsBefore = writer_->RoundTrips();
         if (c.ownRefused) {
-            EXPECT_THROW(writer_->ExecuteNow(Agency(2, c.own), c.query), DbError);
+            EXPECT_THROW(writer_->ExecuteNow(Agency(2, c.own).Sql(), c.query), DbError);
         } else {
-            Recordset rows = writer_->ExecuteNow(Agency(2, c.own), c.query);
+            Recordset rows = writer_->ExecuteNow(Agency(2, c.own).Sql(), c.query);
             ASSERT_EQ(rows.RecordCount(), 1);
             rows.MoveFirst();
             EXPECT_GT(rows["ID"].toLong(), 0);
@@ -283,7 +284,7 @@ TEST_P(CloudWriterTest, ExecuteNowTellsItsOwnRefusalAtOnceAndAnswersItsQuery) {
                 EXPECT_EQ(writer_->RoundTrips() - tripsBefore, 1);
             }
         }
-        writer_->ExecuteCommand(Agency(3, "after"));
+        writer_->Insert(Agency(3, "after"));
         writer_->CommitCycle();
         EXPECT_EQ(Descriptions(), c.arrived);
         EXPECT_EQ(writer_->Report().refused.size(), c.held == "RIFIUTA" || c.ownRefused ? 1u : 0u);
@@ -314,7 +315,7 @@ TEST_P(CloudWriterTest, FullUnitsGoWhileThePublisherGoesOnAndARefusedRowInThemIs
     RefuseMarkedAgencies();
     const int bad = 3000;  // inside the first unit, which goes in the background
     writer_->BeginCycle();
-    for (int n = 1; n <= kRowsOfSeveralUnits; ++n) writer_->ExecuteCommand(Agency(n, LongDescription(n, bad)));
+    for (int n = 1; n <= kRowsOfSeveralUnits; ++n) writer_->Insert(Agency(n, LongDescription(n, bad)));
     writer_->CommitCycle();
     EXPECT_EQ(cloud_->Count("t_Agenzie"), kRowsOfSeveralUnits - 1);
     EXPECT_EQ(cloud_->Count("t_Agenzie", "IDAgenzia = 3000"), 0);
@@ -333,7 +334,7 @@ TEST_P(CloudWriterTest, ALinkLostUnderABackgroundUnitStopsTheCycleAndLeavesNothi
         writer.BeginCycle();
         bool lost = false;
         try {
-            for (int n = 1; n <= kRowsOfSeveralUnits; ++n) writer.ExecuteCommand(Agency(n, LongDescription(n, 0)));
+            for (int n = 1; n <= kRowsOfSeveralUnits; ++n) writer.Insert(Agency(n, LongDescription(n, 0)));
             if (readAfter) writer.GetRecordset("SELECT count(*) AS n FROM t_Agenzie");
             writer.CommitCycle();
         } catch (const TransactionLost& e) {
