@@ -148,45 +148,6 @@ SqlValue ReadValue(std::string_view raw) {
 
 }  // namespace
 
-std::optional<InsertStatement> ParseInsert(std::string_view sql) {
-    Cursor c(sql);
-    if (!c.Keyword("insert") || !c.Keyword("into")) return std::nullopt;
-    InsertStatement out;
-    std::string_view table = c.Name();
-    if (table.empty() || !c.Char('(')) return std::nullopt;
-    out.table = std::string(table);
-    std::vector<std::string_view> columns;
-    if (!c.List(columns)) return std::nullopt;
-    if (!c.Keyword("values")) return std::nullopt;
-    if (!c.Char('(')) return std::nullopt;
-    out.head = std::string(sql.substr(0, c.at() - 1));
-    std::vector<std::string_view> values;
-    if (!c.List(values) || !c.AtEnd() || values.size() != columns.size()) return std::nullopt;
-    for (std::string_view col : columns) {
-        std::string_view name = Trim(col);
-        if (name.empty()) return std::nullopt;
-        for (char ch : name)
-            if (!IsNameChar(ch)) return std::nullopt;
-        out.columns.push_back(std::string(name));
-    }
-    out.values.reserve(values.size());
-    for (std::string_view v : values) out.values.push_back(ReadValue(v));
-    return out;
-}
-
-std::optional<std::vector<SqlValue>> ParseInsertRow(std::string_view sql, std::string_view head, size_t columns) {
-    if (sql.size() <= head.size() || sql.compare(0, head.size(), head) != 0 || sql[head.size()] != '(')
-        return std::nullopt;
-    Cursor c(sql.substr(head.size() + 1));
-    std::vector<std::string_view> values;
-    values.reserve(columns);
-    if (!c.List(values) || !c.AtEnd() || values.size() != columns) return std::nullopt;
-    std::vector<SqlValue> row;
-    row.reserve(columns);
-    for (std::string_view v : values) row.push_back(ReadValue(v));
-    return row;
-}
-
 std::string InsertRowsText(const std::string& head, const std::vector<std::vector<SqlValue>>& rows, size_t first,
                            size_t count) {
     std::string sql = head;

@@ -1,9 +1,7 @@
-// Reading back the statements the publisher builds, so that writes can travel in bulk: an
-// INSERT is split into its head ("INSERT INTO t (a,b) VALUES ") and its values, so that
-// the rows of several INSERTs with the same head go as one statement, texts can be cut to
-// their column's width and the embedded database can bind the values to a prepared
-// statement. Only the shapes the publisher writes are recognised; anything else is left as
-// the text it is.
+// The values of the rows the publisher writes and the pieces of its statements: literals read
+// by kind (so that texts can be cut to their column's width, rows compared with the cloud's
+// and bound to prepared statements), rows rendered as one multi-row INSERT, the table and
+// verb of a statement, the assignments of an UPDATE.
 #pragma once
 
 #include <cstddef>
@@ -21,20 +19,6 @@ struct SqlValue {
     std::string raw;   // as written between the commas, blanks included
     std::string text;  // Text: the value without quotes, doubled apostrophes made single
 };
-
-struct InsertStatement {
-    std::string head;                  // up to the "(" that opens the values, verbatim
-    std::string table;                 // as written
-    std::vector<std::string> columns;  // as written, in order
-    std::vector<SqlValue> values;      // one per column
-};
-
-// The INSERT ... (columns) VALUES (values) that `sql` is; none when it is anything else or
-// when its columns and values do not pair up.
-std::optional<InsertStatement> ParseInsert(std::string_view sql);
-// The values of `sql` when it is an INSERT with exactly `head` (as ParseInsert gives it) and
-// `columns` values: the quick way for rows of one table in a row, which share their head.
-std::optional<std::vector<SqlValue>> ParseInsertRow(std::string_view sql, std::string_view head, size_t columns);
 
 // head + "(" + values + ")" for each row, the rows joined by ",". One row gives back the
 // text the INSERT was parsed from.

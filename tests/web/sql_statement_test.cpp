@@ -1,10 +1,12 @@
-// Reading back the publisher's own statements: what is recognised as an INSERT with its head
-// and values, what is left as text, and cutting texts to a column's width.
+// The publisher's rows and statements: literals read by kind, rows rendered as INSERT texts,
+// the assignments of an UPDATE, and cutting texts to a column's width.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "platform/Error.h"
 #include "web/CloudDialect.h"
+#include "web/CloudRow.h"
 #include "web/SqlStatement.h"
 
 namespace tw {
@@ -12,56 +14,53 @@ namespace {
 
 using Kind = SqlValue::Kind;
 
-TEST(SqlStatement, InsertsAreSplitIntoHeadAndValuesAndRenderBackToTheSameText) {
+TEST(SqlStatement, LiteralsAreReadByKindAndRowsRenderTheTextTheyWereWrittenAs) {
     struct Case {
-        const char* sql;
+        const char* piece;
+        std::vector<std::string> columns, literals;
         const char* table;
         std::vector<Kind> kinds;
         std::vector<std::string> texts;  // of the Text values, in order
+        const char* sql;
     };
     const std::vector<Case> cases = {
-        {"INSERT INTO t_corsi  (IdScuola,CodiceScuola,Ordine) VALUES ( 7,'DEMO', 1)", "t_corsi",
-         {Kind::Integer, Kind::Text, Kind::Integer}, {"DEMO"}},
-        {"INSERT INTO t_ListinoCorsiPacchetto(IDScuola,Prezzo,PrezzoPag) VALUES (7,40.95,-2.5E+3)",
-         "t_ListinoCorsiPacchetto", {Kind::Integer, Kind::Real, Kind::Real}, {}},
-        {"insert into T (a,b,c) values ('dell''Orso, sì','a)b(c',NULL)", "T", {Kind::Text, Kind::Text, Kind::Null},
-         {"dell'Orso, sì", "a)b(c"}},
-        {"INSERT INTO t (a,b) VALUES ('', ' ')", "t", {Kind::Text, Kind::Text}, {"", " "}},
-        {"INSERT INTO t (a,b) VALUES ('x'||'y',Now())", "t", {Kind::Other, Kind::Other}, {}},
+        {"INSERT INTO t_corsi  ", {"IdScuola", "CodiceScuola", "Ordine"}, {" 7", "'DEMO'", " 1"}, "t_corsi",
+         {Kind::Integer, Kind::Text, Kind::Integer}, {"DEMO"},
+         "INSERT INTO t_corsi  (IdScuola,CodiceScuola,Ordine) VALUES ( 7,'DEMO', 1)"},
+        {"INSERT INTO t_ListinoCorsiPacchetto", {"IDScuola", "Prezzo", "PrezzoPag"}, {"7", "40.95", "-2.5E+3"},
+         "t_ListinoCorsiPacchetto", {Kind::Integer, Kind::Real, Kind::Real}, {},
+         "INSERT INTO t_ListinoCorsiPacchetto(IDScuola,Prezzo,PrezzoPag) VALUES (7,40.95,-2.5E+3)"},
+        {"INSERT INTO T ", {"a", "b", "c"}, {"'dell''Orso, sì'", "'a)b(c'", "NULL"}, "T",
+         {Kind::Text, Kind::Text, Kind::Null}, {"dell'Orso, sì", "a)b(c"},
+         "INSERT INTO T (a,b,c) VALUES ('dell''Orso, sì','a)b(c',NULL)"},
+        {"INSERT INTO t ", {"a", "b"}, {"''", "' '"}, "t", {Kind::Text, Kind::Text}, {"", " "},
+         "INSERT INTO t (a,b) VALUES ('',' ')"},
+        // Not a literal the publisher writes: kept as written.
+        {"INSERT INTO t ", {"a", "b", "c"}, {"'x'||'y'", "Now()", "'open"}, "t", {Kind::Other, Kind::Other, Kind::Other},
+         {}, "INSERT INTO t (a,b,c) VALUES ('x'||'y',Now(),'open)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        auto parsed = ParseInsert(c.sql);
-        ASSERT_TRUE(parsed.has_value());
-        EXPECT_EQ(parsed->table, c.table);
-        ASSERT_EQ(parsed->values.size(), c.kinds.size());
+        const CloudRow row = MakeRow(c.piece, c.columns, c.literals);
+        EXPECT_EQ(row.table, c.table);
+        ASSERT_EQ(row.values.size(), c.kinds.size());
         std::vector<std::string> texts;
         for (size_t i = 0; i < c.kinds.size(); ++i) {
-            EXPECT_EQ(parsed->values[i].kind, c.kinds[i]) << "value " << i;
-            if (parsed->values[i].kind == Kind::Text) texts.push_back(parsed->values[i].text);
+            EXPECT_EQ(row.values[i].kind, c.kinds[i]) << "value " << i;
+            if (row.values[i].kind == Kind::Text) texts.push_back(row.values[i].text);
         }
         EXPECT_EQ(texts, c.texts);
-        EXPECT_EQ(InsertRowsText(parsed->head, {parsed->values}, 0, 1), c.sql);
+        EXPECT_EQ(row.Sql(), c.sql);
     }
-}
-
-TEST(SqlStatement, OtherStatementsAndBrokenInsertsAreLeftAsText) {
-    for (const char* sql : {"UPDATE t_Scuole SET InAggiornamento='1' WHERE Id = 7",
-                            "DELETE From t_Agenzie WHERE t_Agenzie.IDscuola = 7",
-                            "INSERT INTO t (a,b) VALUES (1)",                // columns and values differ
-                            "INSERT INTO t (a) VALUES ('open)",             // literal never ends
-                            "INSERT INTO t (a) VALUES (1); DELETE FROM t",  // more than one statement
-                            "INSERT INTO t (a) SELECT 1"})
-        EXPECT_FALSE(ParseInsert(sql).has_value()) << sql;
+    EXPECT_THROW(MakeRow("INSERT INTO t ", {"a", "b"}, {"1"}), Error);
 }
 
 TEST(SqlStatement, SeveralRowsShareOneHead) {
-    auto a = ParseInsert("INSERT INTO t (a,b) VALUES (1,'x')");
-    auto b = ParseInsert("INSERT INTO t (a,b) VALUES (2,'it''s')");
-    ASSERT_TRUE(a && b);
-    ASSERT_EQ(a->head, b->head);
-    EXPECT_EQ(InsertRowsText(a->head, {a->values, b->values}, 0, 2), "INSERT INTO t (a,b) VALUES (1,'x'),(2,'it''s')");
-    EXPECT_EQ(InsertRowsText(a->head, {a->values, b->values}, 1, 1), "INSERT INTO t (a,b) VALUES (2,'it''s')");
+    const CloudRow a = MakeRow("INSERT INTO t ", {"a", "b"}, {"1", "'x'"});
+    const CloudRow b = MakeRow("INSERT INTO t ", {"a", "b"}, {"2", "'it''s'"});
+    ASSERT_EQ(a.head, b.head);
+    EXPECT_EQ(InsertRowsText(a.head, {a.values, b.values}, 0, 2), "INSERT INTO t (a,b) VALUES (1,'x'),(2,'it''s')");
+    EXPECT_EQ(InsertRowsText(a.head, {a.values, b.values}, 1, 1), "INSERT INTO t (a,b) VALUES (2,'it''s')");
 }
 
 TEST(SqlStatement, TableAndVerbOfAStatement) {
@@ -144,18 +143,16 @@ TEST(SqlStatement, TheAssignmentsOfAnUpdateAreFoundWhereTheyStand) {
 }
 
 TEST(CloudDialect, ManyRowsForPostgresTravelAsTypedArrays) {
-    auto a = ParseInsert("INSERT INTO t_X (n,d,s) VALUES ( 5,40.95,'it''s \"q\" \\')");
-    auto b = ParseInsert("INSERT INTO t_X (n,d,s) VALUES (-3,NULL,'')");
-    ASSERT_TRUE(a && b);
+    const CloudRow a = MakeRow("INSERT INTO t_X ", {"n", "d", "s"}, {" 5", "40.95", "'it''s \"q\" \\'"});
+    const CloudRow b = MakeRow("INSERT INTO t_X ", {"n", "d", "s"}, {"-3", "NULL", "''"});
     const std::map<std::string, std::string> types = {{"t_x.n", "int4"}, {"t_x.d", "float8"}, {"t_x.s", "varchar"}};
-    EXPECT_EQ(ArrayInsertSql(a->table, a->columns, types, {a->values, b->values}, 0, 2),
+    EXPECT_EQ(ArrayInsertSql(a.table, a.columns, types, {a.values, b.values}, 0, 2),
               "INSERT INTO t_X (n,d,s) SELECT * FROM unnest('{5,-3}'::int4[],'{40.95,NULL}'::float8[],"
               "'{\"it''s \\\"q\\\" \\\\\",\"\"}'::varchar[])");
     // A column of unknown type, or a value with no array form: the VALUES list is kept.
-    EXPECT_EQ(ArrayInsertSql(a->table, a->columns, {{"t_x.n", "int4"}}, {a->values}, 0, 1), "");
-    auto other = ParseInsert("INSERT INTO t_X (n,d,s) VALUES (1,2,Now())");
-    ASSERT_TRUE(other);
-    EXPECT_EQ(ArrayInsertSql(other->table, other->columns, types, {other->values}, 0, 1), "");
+    EXPECT_EQ(ArrayInsertSql(a.table, a.columns, {{"t_x.n", "int4"}}, {a.values}, 0, 1), "");
+    const CloudRow other = MakeRow("INSERT INTO t_X ", {"n", "d", "s"}, {"1", "2", "Now()"});
+    EXPECT_EQ(ArrayInsertSql(other.table, other.columns, types, {other.values}, 0, 1), "");
 }
 
 TEST(CloudDialect, PassingFailuresAreToldFromLastingOnes) {

@@ -6,20 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "web/CloudRow.h"
 #include "web/SqlServerRows.h"
 #include "web/SqlStatement.h"
 
 namespace tw::test {
 namespace {
 
-std::vector<std::vector<SqlValue>> Rows(const std::vector<std::string>& inserts, InsertStatement& first) {
+// A row of t_X: its columns and their literals.
+CloudRow X(const std::vector<std::string>& columns, const std::vector<std::string>& literals) {
+    return MakeRow("INSERT INTO t_X ", columns, literals);
+}
+
+std::vector<std::vector<SqlValue>> Rows(const std::vector<CloudRow>& inserts, CloudRow& first) {
     std::vector<std::vector<SqlValue>> rows;
-    for (const std::string& sql : inserts) {
-        auto insert = ParseInsert(sql);
-        EXPECT_TRUE(insert) << sql;
-        if (!insert) continue;
-        if (rows.empty()) first = *insert;
-        rows.push_back(insert->values);
+    for (const CloudRow& row : inserts) {
+        if (rows.empty()) first = row;
+        rows.push_back(row.values);
     }
     return rows;
 }
@@ -28,9 +31,9 @@ const std::map<std::string, std::string> kTypes = {
     {"t_x.n", "int"}, {"t_x.d", "float"}, {"t_x.s", "nvarchar"}, {"t_x.g", "date"}, {"t_x.m", "numeric"}};
 
 TEST(SqlServerRows, RowsTravelAsOneJsonTextInTheirOrder) {
-    InsertStatement head;
-    auto rows = Rows({"INSERT INTO t_X (n,d,s,g) VALUES ( 5,40.95,'dell''Orso ⛷ Ωμέγα','20250131')",
-                      "INSERT INTO t_X (n,d,s,g) VALUES (-3,NULL,'','18991230')"},
+    CloudRow head;
+    auto rows = Rows({X({"n", "d", "s", "g"}, {" 5", "40.95", "'dell''Orso ⛷ Ωμέγα'", "'20250131'"}),
+                      X({"n", "d", "s", "g"}, {"-3", "NULL", "''", "'18991230'"})},
                      head);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(JsonInsertSql(head.table, head.columns, kTypes, rows, 0, 2),
@@ -71,24 +74,24 @@ TEST(SqlServerRows, WideRowsAreReadInGroupsOfColumns) {
 TEST(SqlServerRows, RowsWithoutAnExactJsonFormKeepTheValuesList) {
     struct Case {
         const char* why;
-        std::vector<std::string> inserts;
+        std::vector<CloudRow> inserts;
         std::map<std::string, std::string> types;
     };
     const std::vector<Case> cases = {
-        {"a single row", {"INSERT INTO t_X (n,s) VALUES (1,'a')"}, kTypes},
-        {"a column of unknown type", {"INSERT INTO t_X (n,q) VALUES (1,2)", "INSERT INTO t_X (n,q) VALUES (3,4)"}, kTypes},
-        {"a type that needs its precision", {"INSERT INTO t_X (n,m) VALUES (1,2)", "INSERT INTO t_X (n,m) VALUES (3,4)"}, kTypes},
-        {"a number JSON does not write so", {"INSERT INTO t_X (n,d) VALUES (1,.5)", "INSERT INTO t_X (n,d) VALUES (3,4)"}, kTypes},
-        {"an expression", {"INSERT INTO t_X (n,g) VALUES (1,GETDATE())", "INSERT INTO t_X (n,g) VALUES (3,'20250101')"}, kTypes},
-        {"an empty text into a date", {"INSERT INTO t_X (n,g) VALUES (1,'')", "INSERT INTO t_X (n,g) VALUES (3,'20250101')"}, kTypes},
+        {"a single row", {X({"n", "s"}, {"1", "'a'"})}, kTypes},
+        {"a column of unknown type", {X({"n", "q"}, {"1", "2"}), X({"n", "q"}, {"3", "4"})}, kTypes},
+        {"a type that needs its precision", {X({"n", "m"}, {"1", "2"}), X({"n", "m"}, {"3", "4"})}, kTypes},
+        {"a number JSON does not write so", {X({"n", "d"}, {"1", ".5"}), X({"n", "d"}, {"3", "4"})}, kTypes},
+        {"an expression", {X({"n", "g"}, {"1", "GETDATE()"}), X({"n", "g"}, {"3", "'20250101'"})}, kTypes},
+        {"an empty text into a date", {X({"n", "g"}, {"1", "''"}), X({"n", "g"}, {"3", "'20250101'"})}, kTypes},
         // Babelfish keeps JSON's escapes in what it reads; SQL Server undoes them.
-        {"a quote", {"INSERT INTO t_X (n,s) VALUES (1,'Orsetti \"5\"')", "INSERT INTO t_X (n,s) VALUES (3,'b')"}, kTypes},
-        {"a backslash", {"INSERT INTO t_X (n,s) VALUES (1,'C:\\x')", "INSERT INTO t_X (n,s) VALUES (3,'b')"}, kTypes},
-        {"a line break", {"INSERT INTO t_X (n,s) VALUES (1,'a\nb')", "INSERT INTO t_X (n,s) VALUES (3,'b')"}, kTypes},
+        {"a quote", {X({"n", "s"}, {"1", "'Orsetti \"5\"'"}), X({"n", "s"}, {"3", "'b'"})}, kTypes},
+        {"a backslash", {X({"n", "s"}, {"1", "'C:\\x'"}), X({"n", "s"}, {"3", "'b'"})}, kTypes},
+        {"a line break", {X({"n", "s"}, {"1", "'a\nb'"}), X({"n", "s"}, {"3", "'b'"})}, kTypes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        InsertStatement head;
+        CloudRow head;
         auto rows = Rows(c.inserts, head);
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(JsonInsertSql(head.table, head.columns, c.types, rows, 0, rows.size()), "");
