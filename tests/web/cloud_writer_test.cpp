@@ -3,6 +3,7 @@
 // column, reads that see what was written, rollback.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -354,6 +355,133 @@ INSTANTIATE_TEST_SUITE_P(Engines, CloudWriterTest, ::testing::ValuesIn(kAllEngin
                          [](const auto& info) { return EngineName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Engines, TSqlWriterTest, ::testing::Values(CloudEngine::TSql),
                          [](const auto& info) { return EngineName(info.param); });
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// The cloud ids of school 9's agencies by their number, and their descriptions.
+std::map<int, std::pair<int64_t, std::string>> AgenciesOf(CloudDatabase& cloud, int school) {
+    Recordset rs = cloud.Admin().GetRecordset("SELECT ID, IDAgenzia, Descrizione FROM t_Agenzie WHERE IDScuola = " +
+                                              std::to_string(school));
+    std::map<int, std::pair<int64_t, std::string>> out;
+    if (rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+            out[rs["IDAgenzia"].toLong()] = {rs["ID"].toInt64(), rs["Descrizione"].toText()};
+    return out;
+}
+
+TEST_P(CloudWriterTest, ComparingLeavesEqualRowsWithTheirIdsAndWritesOnlyTheDifference) {
+    for (bool comparing : {true, false}) {
+        SCOPED_TRACE(comparing ? "comparing" : "full rewrite");
+        cloud_->Admin().ExecuteCommand("DELETE FROM t_Agenzie");
+        writer_->BeginCycle();
+        for (int n = 1; n <= 3; ++n) writer_->Insert(Agency(n, "agenzia " + std::to_string(n)));
+        writer_->Insert(MakeRow("INSERT INTO t_Agenzie ", {"IDScuola", "IDAgenzia", "Descrizione"}, {"8", "1", "'altra'"}));
+        writer_->CommitCycle();
+        const auto before = AgenciesOf(*cloud_, 9);
+        const auto otherSchool = AgenciesOf(*cloud_, 8);
+
+        writer_->CompareWithCloud(comparing);
+        writer_->BeginCycle();
+        writer_->Replace(RowScope{"t_Agenzie", "t_Agenzie.IDScuola = 9"});
+        writer_->Insert(Agency(4, "nuova"));
+        writer_->Insert(Agency(1, "agenzia 1"));
+        writer_->Insert(Agency(2, "cambiata"));
+        writer_->CommitCycle();
+        writer_->CompareWithCloud(true);
+
+        const auto after = AgenciesOf(*cloud_, 9);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_EQ(after.at(1).second, "agenzia 1");
+        EXPECT_EQ(after.at(2).second, "cambiata");
+        EXPECT_EQ(after.at(4).second, "nuova");
+        EXPECT_EQ(after.at(1).first == before.at(1).first, comparing);  // kept only when comparing
+        EXPECT_NE(after.at(2).first, before.at(2).first);
+        EXPECT_EQ(AgenciesOf(*cloud_, 8), otherSchool);  // another school's rows are never touched
+        const TableCounts& c = writer_->Report().tables.at("t_agenzie");
+        EXPECT_EQ(c.unchanged, comparing ? 1 : 0);
+        EXPECT_EQ(c.written, comparing ? 2 : 3);
+        EXPECT_EQ(c.removed, comparing ? 2 : 3);
+    }
+}
+
+TEST_P(CloudWriterTest, AnUpdateThatChangesNothingIsNotSent) {
+    writer_->BeginCycle();
+    writer_->Insert(Agency(1, "dell''Orso"));
+    writer_->CommitCycle();
+    Recordset rs = cloud_->Admin().GetRecordset("SELECT * FROM t_Agenzie WHERE IDAgenzia = 1");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    rs.MoveFirst();
+    const RowLayout layout(rs.Fields(), "ID");
+    const Row current = rs.TakeRows().at(0);
+
+    writer_->BeginCycle();
+    writer_->Update("UPDATE t_Agenzie SET Descrizione='dell''Orso', IDScuola=' 9' WHERE IDAgenzia = 1", &layout, &current);
+    writer_->Update("UPDATE t_Agenzie SET Descrizione='nuova' WHERE IDAgenzia = 1", &layout, &current);
+    writer_->CommitCycle();
+    EXPECT_EQ(Sent("UPDATE").size(), 1u);
+    EXPECT_EQ(writer_->Report().tables.at("t_agenzie").unchanged, 1);
+    EXPECT_EQ(writer_->Report().tables.at("t_agenzie").updated, 1);
+    EXPECT_EQ(Descriptions(), std::vector<std::string>{"nuova"});
+}
+
+TEST_P(CloudWriterTest, FamiliesKeepTheirIdsAndNewParentsGiveTheirIdsToTheirChildren) {
+    // Periods (t_PeriodiPrivate) and their prices (t_ListinoPrivate.IdPeriodo).
+    const auto period = [](const std::string& dalle) {
+        return MakeRow("INSERT INTO t_PeriodiPrivate ", {"IdScuola", "Dal", "Al", "Dalle", "Alle", "Pacchetto", "Aggiornato"},
+                       {"9", "'2026-12-01'", "'2027-04-01'", "'" + dalle + "'", "'18:00:00'", "'0'", "'1'"});
+    };
+    const auto price = [](int pax, const std::string& prezzo) {
+        return MakeRow("INSERT INTO t_ListinoPrivate ",
+                       {"IdScuola", "IdPeriodo", "IdAgenzia", "PAX", "PrezzoListino", "Prezzo", "PrezzoPag"},
+                       {"9", "0", "0", std::to_string(pax), prezzo, prezzo, prezzo});
+    };
+    const RowScope periods{"t_PeriodiPrivate", "t_PeriodiPrivate.IdScuola = 9"};
+    const RowScope prices{"t_ListinoPrivate", "t_ListinoPrivate.IdScuola = 9"};
+    const auto ids = [&](const std::string& sql) {
+        Recordset rs = cloud_->Admin().GetRecordset(sql);
+        std::vector<int64_t> out;
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) out.push_back(rs.FieldAt(0).toInt64());
+        return out;
+    };
+    writer_->BeginCycle();
+    writer_->WriteFamilies(periods, prices, "IdPeriodo",
+                           {{period("08:00:00"), {price(1, "50"), price(2, "80")}}, {period("09:00:00"), {price(1, "55")}}});
+    writer_->CommitCycle();
+    const auto firstPeriods = ids("SELECT ID FROM t_PeriodiPrivate ORDER BY Dalle");
+    const auto firstPrices = ids("SELECT ID FROM t_ListinoPrivate ORDER BY Prezzo");
+    ASSERT_EQ(firstPeriods.size(), 2u);
+    // Every price under its own period.
+    EXPECT_EQ(cloud_->Count("t_ListinoPrivate", "IdPeriodo = " + std::to_string(firstPeriods[0])), 2);
+    EXPECT_EQ(cloud_->Count("t_ListinoPrivate", "IdPeriodo = " + std::to_string(firstPeriods[1])), 1);
+
+    // The second period's price changes; a third period comes.
+    writer_->BeginCycle();
+    writer_->WriteFamilies(periods, prices, "IdPeriodo",
+                           {{period("08:00:00"), {price(1, "50"), price(2, "80")}},
+                            {period("09:00:00"), {price(1, "60")}},
+                            {period("10:00:00"), {price(1, "70")}}});
+    writer_->CommitCycle();
+    const auto secondPeriods = ids("SELECT ID FROM t_PeriodiPrivate ORDER BY Dalle");
+    ASSERT_EQ(secondPeriods.size(), 3u);
+    EXPECT_EQ(secondPeriods[0], firstPeriods[0]);
+    EXPECT_EQ(secondPeriods[1], firstPeriods[1]);
+    EXPECT_EQ(ids("SELECT ID FROM t_ListinoPrivate WHERE Prezzo IN (50, 80) ORDER BY Prezzo"),
+              (std::vector<int64_t>{firstPrices[0], firstPrices[2]}));
+    EXPECT_EQ(cloud_->Count("t_ListinoPrivate", "Prezzo = 55"), 0);
+    EXPECT_EQ(cloud_->Count("t_ListinoPrivate", "Prezzo = 60 AND IdPeriodo = " + std::to_string(secondPeriods[1])), 1);
+    EXPECT_EQ(cloud_->Count("t_ListinoPrivate", "Prezzo = 70 AND IdPeriodo = " + std::to_string(secondPeriods[2])), 1);
+    const CycleReport& report = writer_->Report();
+    EXPECT_EQ(report.tables.at("t_periodiprivate").unchanged, 2);
+    EXPECT_EQ(report.tables.at("t_periodiprivate").written, 1);
+    EXPECT_EQ(report.tables.at("t_listinoprivate").unchanged, 2);
+    EXPECT_EQ(report.tables.at("t_listinoprivate").written, 2);
+    EXPECT_EQ(report.tables.at("t_listinoprivate").removed, 1);
+}
 
 }  // namespace
 }  // namespace tw::test
