@@ -10,7 +10,9 @@
 // and CorsoEsiste answer 0, TransazioneIncorso true (see there; LastError keeps the reason),
 // the lock goes unreported.
 // The clearing operations (Elimina...) let every error reach the caller; used before
-// Initialize they raise Error.
+// Initialize they raise Error. Within a cycle that compares with the cloud (the default), a
+// clearing names the part of a table that the rows written after it replace: only the rows
+// that differ are deleted and written (CloudWriter::Replace).
 #pragma once
 
 #include <cstdint>
@@ -72,7 +74,7 @@ public:
     void OccupaScuola(int32_t idScuola);
     void LiberaScuola(int32_t idScuola);
 
-    // --- Clearing: delete the school's rows of one table; true when the statement ran -----
+    // --- Clearing: the school's rows of one table, replaced; true when the statement ran ---
     bool EliminaCorsiEsistenti(const std::string& idScuola);
     bool EliminaUtentiWEB(const std::string& idScuola);
     bool EliminaAgenzie(const std::string& idScuola);
