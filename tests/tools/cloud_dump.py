@@ -195,6 +195,13 @@ def exact(tables, leave_out=()):
 
 def normalised(tables):
     """{table: sorted rows}: identity columns dropped, identity references by content."""
+    return {name: sorted((content for _, content in rows), key=_sort_key) for name, rows in identified(tables).items()}
+
+
+def identified(tables):
+    """{table: [(id, content)]} in the dump's order: each row's identity value (None where the
+    table has none, and for t_scuole, whose ids stay in the content) beside the row as
+    normalised() lays it out. A run that leaves a row alone keeps this pair as it was."""
     courses = {}
     if "t_corsi" in tables:
         t = tables["t_corsi"]
@@ -208,6 +215,7 @@ def normalised(tables):
                    for r in t.rows}
     out = {}
     for name, t in tables.items():
+        i_id = t.columns.index(IDENTITY) if IDENTITY in t.columns and name not in KEEPS_IDS else None
         rows = []
         for r in t.rows:
             row = []
@@ -219,8 +227,8 @@ def normalised(tables):
                 elif (name, c) in PERIOD_REFERENCES and v is not None:
                     v = periods.get(v, "missing %s" % v)
                 row.append(v)
-            rows.append(tuple(row))
-        out[name] = sorted(rows, key=_sort_key)
+            rows.append((None if i_id is None else r[i_id], tuple(row)))
+        out[name] = rows
     return out
 
 
