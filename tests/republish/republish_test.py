@@ -13,7 +13,8 @@ both identities (DEMO and its ski club DEMOCLUB), whose cloud every case copies:
   hand_edited     a cloud edited by hand (a course day deleted; an agency and a second copy of a
                   course day added for the school; a session price changed) is repaired by the
                   next run;
-  one_course      two courses' prices change; C<n> of one of them writes that course's rows only;
+  one_course[_packages]  two courses' prices change (sessions; a pay-per-use course's package
+                  prices); C<n> of one of them writes that course's rows only;
   unchanged       a republication with nothing changed writes nothing, says so table by table,
                   and the run log keeps the summary; Pubblicazione=completa in the settings file
                   then writes the same rows under new ids;
@@ -104,9 +105,12 @@ LOCAL_CHANGES = {
         ()),
 }
 
-# The one-course case: both courses' prices change, C<ONE_COURSE> publishes the first.
-ONE_COURSE, OTHER_COURSE = 101, 105
-TWO_PRICES = "UPDATE SC_Listino SET Prezzo = Prezzo + 7 WHERE IdTipoDiCorso IN (10, 30);"
+# The one-course cases: two courses' prices change, C<n> publishes the first of them. A course,
+# its type (its prices in SC_Listino) and the table where its prices land: the sessions, or for
+# the pay-per-use course the package prices (they name the course by its own number).
+ONE_COURSE_CASES = {"one_course": (101, 105), "one_course_packages": (103, 101)}
+ONE_COURSE_LEAVES_OUT = ("t_corsi.ordine",)
+PRICED = {101: (10, "t_disponibilitacorso"), 103: (70, "t_listinocorsipacchetto"), 105: (30, "t_disponibilitacorso")}
 # The tables of one course's rows, and how each names its course: by the course's cloud id
 # (t_corsi.ID) or by the school's own course number.
 COURSE_TABLES = {"t_corsi": "number", "t_disponibilitacorso": "cloud id", "t_righecorso": "cloud id",
@@ -174,8 +178,19 @@ class Snapshot:
                          if keep is None or keep(self, name, raw)]
         return out
 
-    def normalised(self, keep=None):
-        return {n: sorted((c for _, c, _ in rows), key=cloud_dump._sort_key) for n, rows in self.rows(keep).items()}
+    def contents(self, keep=None, leave_out=()):
+        """{table: [(id, content)]} of the rows keep takes, the contents without the columns named
+        in leave_out as 'table.column'."""
+        columns = cloud_dump.columns_of(self.tables, True)
+        out = {}
+        for n, rows in self.rows(keep).items():
+            kept = [i for i, c in enumerate(columns[n]) if "%s.%s" % (n, c) not in leave_out]
+            out[n] = [(i, tuple(c[k] for k in kept)) for i, c, _ in rows]
+        return out
+
+    def normalised(self, keep=None, leave_out=()):
+        return {n: sorted((c for _, c in rows), key=cloud_dump._sort_key)
+                for n, rows in self.contents(keep, leave_out).items()}
 
     def exact(self, keep=None):
         return {n: sorted((r for _, _, r in rows), key=cloud_dump._sort_key) for n, rows in self.rows(keep).items()}
@@ -184,19 +199,21 @@ class Snapshot:
         return sum(1 for r in self.tables[name].rows if self.school(name, r) == code)
 
 
-def ids_kept(before, after, wanted, keep=None):
+def ids_kept(before, after, wanted, keep=None, leave_out=()):
     """{table: (kept, keepable)} over the tables with an identity column: keepable, the rows of
     `before` whose content `wanted` still holds (as many times as it holds it); kept, those of
-    them that `after` holds under the same id with the same content."""
-    b, a, w = before.rows(keep), after.rows(keep), wanted.normalised(keep)
+    them that `after` holds under the same id with the same content (contents as
+    Snapshot.contents gives them)."""
+    b, a = before.contents(keep, leave_out), after.contents(keep, leave_out)
+    w = wanted.normalised(keep, leave_out)
     out = {}
     for name, rows in b.items():
         if not rows or rows[0][0] is None:
             continue
         want = collections.Counter(w.get(name, []))
-        now = {i: content for i, content, _ in a.get(name, [])}
+        now = dict(a.get(name, []))
         had = collections.defaultdict(list)
-        for i, content, _ in rows:
+        for i, content in rows:
             had[content].append(i)
         keepable = sum(min(len(ids), want[c]) for c, ids in had.items())
         kept = sum(min(want[c], sum(1 for i in ids if now.get(i) == c)) for c, ids in had.items())
@@ -461,11 +478,11 @@ class RepublishTests(unittest.TestCase):
         self.assert_no_difference(mismatches, "%s (said | seen by the ids) differ" % what)
         return said
 
-    def assert_ids_kept(self, before, after, wanted, keep=None):
+    def assert_ids_kept(self, before, after, wanted, keep=None, leave_out=()):
         """Every row of `before` that `wanted` still holds is in `after` under its id; the courses
         keep their ids (updated in place)."""
         lost = ["%s: %d of %d rows kept their ids" % (n, k, w)
-                for n, (k, w) in sorted(ids_kept(before, after, wanted, keep).items()) if k != w]
+                for n, (k, w) in sorted(ids_kept(before, after, wanted, keep, leave_out).items()) if k != w]
         self.assert_no_difference(lost, "rows still wanted were written anew")
         moved = ["t_corsi %s/%s: id %d -> %d" % (code, course, i, after.course_ids[(code, course)])
                  for (code, course), i in sorted(before.course_ids.items())
@@ -545,39 +562,42 @@ class RepublishTests(unittest.TestCase):
         self.assert_ids_kept(edited, after, self.before)
         self.assert_summary_by_identity(run, edited, after)
 
-    def one_course(self, engine):
+    def one_course(self, engine, case):
+        chosen, other = ONE_COURSE_CASES[case]
+        prices = "UPDATE SC_Listino SET Prezzo = Prezzo + 7 WHERE IdTipoDiCorso IN (%d, %d);" % (
+            PRICED[chosen][0], PRICED[other][0])
         self.first(engine)
-        folder, cloud = self.fork("one", TWO_PRICES)
-        full_folder, full_cloud = self.fork("full", TWO_PRICES)
-        run, after = self.publish(folder, cloud, "C%d" % ONE_COURSE)
+        folder, cloud = self.fork("one", prices)
+        full_folder, full_cloud = self.fork("full", prices)
+        run, after = self.publish(folder, cloud, "C%d" % chosen)
         _, full = self.publish(full_folder, full_cloud, "--completa")
         before = self.before
 
         def course(course_number):
             return lambda snap, name, row: snap.of_course(name, row, "DEMO", course_number)
 
-        for n in (ONE_COURSE, OTHER_COURSE):
-            self.assertIn("t_disponibilitacorso",
-                          changed_tables(before.normalised(course(n)), full.normalised(course(n))),
-                          "harness: the prices of course %d did not change its sessions" % n)
-        one = course(ONE_COURSE)
+        for n in (chosen, other):
+            self.assertIn(PRICED[n][1], changed_tables(before.normalised(course(n)), full.normalised(course(n))),
+                          "harness: the prices of course %d did not reach %s" % (n, PRICED[n][1]))
+        one = course(chosen)
         others = lambda snap, name, row: not one(snap, name, row)  # noqa: E731
-        # That course's rows are those of a full publication; every other row is as it was, id included.
-        diff = cloud_dump.differences(full.normalised(one), after.normalised(one))
+        # That course's rows are those of a full publication, but for its place among the courses:
+        # a one-course run lists that course alone, first (t_corsi.Ordine 1), as it always has.
+        # Every other row is as it was, id included.
+        diff = cloud_dump.differences(full.normalised(one, ONE_COURSE_LEAVES_OUT),
+                                      after.normalised(one, ONE_COURSE_LEAVES_OUT))
         untouched = cloud_dump.differences(before.exact(others), after.exact(others), limit=4)
         said = ft.cycle_summaries(run.stdout())
         written = sorted({n for tables in said.values() for n, c in tables.items() if any(c[1:4]) and n != "totale"})
         self.outcome(course_rows="as a full publication" if not diff else "differ",
                      other_rows="as before" if not untouched else "changed",
                      tables_written=",".join(written) or "none")
-        self.assert_no_difference(diff, "course %d's rows differ from a full publication's (expected | found)" %
-                                  ONE_COURSE)
-        self.assert_no_difference(untouched, "C%d changed rows of other courses or tables (before | after)" %
-                                  ONE_COURSE)
-        self.assert_ids_kept(before, after, full, one)
-        self.assertLessEqual(set(written), set(COURSE_TABLES), "C%d wrote outside the course's tables" % ONE_COURSE)
-        self.assertIn("t_disponibilitacorso", written, "C%d's summary shows no session written" % ONE_COURSE)
-        self.assert_summary_by_identity(run, before, after, one, "C%d's summaries" % ONE_COURSE)
+        self.assert_no_difference(diff, "course %d's rows differ from a full publication's (expected | found)" % chosen)
+        self.assert_no_difference(untouched, "C%d changed rows of other courses or tables (before | after)" % chosen)
+        self.assert_ids_kept(before, after, full, one, ONE_COURSE_LEAVES_OUT)
+        self.assertLessEqual(set(written), set(COURSE_TABLES), "C%d wrote outside the course's tables" % chosen)
+        self.assertIn(PRICED[chosen][1], written, "C%d's summary shows no new price written" % chosen)
+        self.assert_summary_by_identity(run, before, after, one, "C%d's summaries" % chosen)
 
     def unchanged(self, engine):
         self.first(engine)
@@ -640,7 +660,7 @@ class RepublishTests(unittest.TestCase):
 
 # One test per case and engine, as ctest registers them.
 ENGINES = ("embedded", "postgres", "tsql")
-CASES = ["local_" + c for c in LOCAL_CHANGES] + ["hand_edited", "one_course", "unchanged", "dry_run"]
+CASES = ["local_" + c for c in LOCAL_CHANGES] + list(ONE_COURSE_CASES) + ["hand_edited", "unchanged", "dry_run"]
 
 
 def _add_cases():
@@ -648,6 +668,8 @@ def _add_cases():
         for engine in ENGINES:
             if case.startswith("local_"):
                 body = (lambda c, e: lambda self: self.local_change(e, c))(case[len("local_"):], engine)
+            elif case in ONE_COURSE_CASES:
+                body = (lambda c, e: lambda self: self.one_course(e, c))(case, engine)
             else:
                 body = (lambda c, e: lambda self: getattr(self, c)(e))(case, engine)
             setattr(RepublishTests, "test_%s_%s" % (case, engine), body)
