@@ -9,12 +9,14 @@ both identities (DEMO and its ski club DEMOCLUB), whose cloud every case copies:
                   (compared as cloud_dump.normalised does: without identity columns, references
                   by the parent's content); the rows of the first publication still wanted keep
                   their ids in the default run and get new ones in the --completa run; the
-                  default run's cycle summaries count what the ids show (CountsByIdentity);
+                  default run's cycle summaries count what the ids show (counts_by_identity);
+                  a further run writes nothing;
   hand_edited     a cloud edited by hand (a course day deleted; an agency and a second copy of a
                   course day added for the school; a session price changed) is repaired by the
-                  next run;
-  one_course[_packages]  two courses' prices change (sessions; a pay-per-use course's package
-                  prices); C<n> of one of them writes that course's rows only;
+                  next run, and the run after it writes nothing;
+  one_course, one_course_packages
+                  two courses' prices change (in their sessions; in a pay-per-use course's
+                  package prices); C<n> of one of them writes that course's rows only;
   unchanged       a republication with nothing changed writes nothing, says so table by table,
                   and the run log keeps the summary; Pubblicazione=completa in the settings file
                   then writes the same rows under new ids;
@@ -52,7 +54,7 @@ PROGRAM = None  # --program
 STATE = None    # --state: the first publication made by --setup
 
 # The demo school of every case (courses, agencies, season days), with its ski club. Its
-# courses: 101 adults (type 10), 102 kids, 103 pay-per-use, 104 Saturdays, 105 snowboard
+# courses: 101 adults (type 10), 102 kids, 103 pay-per-use (type 70), 104 Saturdays, 105 snowboard
 # (type 30), 106 a temporary course, 107 the club's training, 108 freeride every other day.
 SCHOOL = (8, 3, 21)
 SCHOOL_CODES = ("DEMO", "DEMOCLUB")
@@ -489,6 +491,17 @@ class RepublishTests(unittest.TestCase):
                  if (code, course) in after.course_ids and after.course_ids[(code, course)] != i]
         self.assert_no_difference(moved, "courses got new ids")
 
+    def assert_settled(self, folder, cloud, after):
+        """Once a run has written what changed, the next one finds nothing to write: what it reads
+        back compares equal to what it computes (numbers, dates, times and texts as each engine
+        keeps them)."""
+        run, again = self.publish(folder, cloud)
+        written = ["%s %s %s" % (cycle, n, c[1:4]) for cycle, tables in sorted(ft.cycle_summaries(run.stdout()).items())
+                   for n, c in sorted(tables.items()) if any(c[1:4])]
+        self.assert_no_difference(written, "the next run wrote again (table: added, removed, updated)")
+        self.assert_no_difference(cloud_dump.differences(after.exact(), again.exact(), limit=4),
+                                  "the next run changed the cloud (before | after)")
+
     def assert_log_keeps(self, run, folder):
         """TarveloWEB.log's block of the run holds the summaries that the run printed."""
         logged = ft.cycle_summaries(last_log_block(folder))
@@ -525,6 +538,7 @@ class RepublishTests(unittest.TestCase):
         self.assertEqual({n: k for n, k in renewed.items() if k}, {},
                          "--completa kept ids of rows it must write anew (table: rows)")
         self.assert_summary_by_identity(run, self.before, after)
+        self.assert_settled(default_folder, default_cloud, after)
 
     def hand_edited(self, engine):
         self.first(engine)
@@ -561,6 +575,7 @@ class RepublishTests(unittest.TestCase):
         self.assert_no_difference(diff, "the run did not repair the hand-edited cloud (expected | found)")
         self.assert_ids_kept(edited, after, self.before)
         self.assert_summary_by_identity(run, edited, after)
+        self.assert_settled(folder, cloud, after)
 
     def one_course(self, engine, case):
         chosen, other = ONE_COURSE_CASES[case]
