@@ -101,6 +101,13 @@ LOCAL_CHANGES = {
     "settings_text": (
         "UPDATE Master SET RagioneSociale = 'Scuola Sci dell''Orso S.r.l. – Società Benefit';",
         ("t_scuole",)),
+    # Texts the cloud's collation takes for equal (case-insensitive; trailing blanks ignored by
+    # SQL Server's comparison) still change what the shop shows.
+    "text_case_and_blanks": (
+        "UPDATE t_Corsi SET TitoloWebLang1 = upper(TitoloWebLang1),"
+        " SottoTitoloWebLang2 = SottoTitoloWebLang2 || '  ' WHERE IdCorso = 101;"
+        "UPDATE t_Agenzie SET Descrizione = lower(Descrizione) WHERE IDAgenzia = 2;",
+        ("t_corsi", "t_agenzie")),
     # Only cycle 1 runs: the club's rows stay as they were, in both kinds of run.
     "second_identity_removed": (
         "UPDATE Master4 SET codiceScuolaAlt = '';",
