@@ -630,7 +630,7 @@ class RepublishTests(unittest.TestCase):
         written = sorted("%s %s" % (cycle, n) for cycle, tables in said.items() for n, c in tables.items()
                          if any(c[1:4]))
         self.assert_log_keeps(run, folder)
-        ini_run, rewritten = self.publish(folder, cloud, completa_in_ini=True)
+        _, rewritten = self.publish(folder, cloud, completa_in_ini=True)
         renewed = ids_kept(after, rewritten, after)
         self.outcome(cloud="exactly as before" if not diff else "changed", cycles=len(said),
                      tables_written=", ".join(written) or "none",
