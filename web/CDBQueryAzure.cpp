@@ -184,7 +184,7 @@ void CDBQueryAzure::ReadCourseIds(const std::string& idScuola, bool idsOnly) {
     }
     std::unique_ptr<RowLayout> layout;
     Web().ReadRows(
-        std::string(idsOnly ? "SELECT ID, IdCorso" : "SELECT *") + " FROM t_Corsi WHERE t_Corsi.Idscuola = " + idScuola,
+        RowsOfTableSql(Web().Dbms(), idsOnly ? "ID, IdCorso" : "*", "t_Corsi", "t_Corsi.Idscuola = " + idScuola),
         [&](const std::vector<FieldInfo>& fields) { layout = std::make_unique<RowLayout>(fields, "ID"); },
         [&](const Row& row) {
             const Variant* idCorso = layout->ValueOf(row, "IdCorso");

@@ -126,7 +126,7 @@ void CDBQueryAzure::AggiornaImpostazioni(int32_t idScuola, int16_t ciclo) {
         if (Web().InCycle() && Web().Comparing()) {
             try {
                 Web().ReadRows(
-                    "SELECT * FROM t_Scuole WHERE Id = " + SqlNumber(Variant(idScuola)),
+                    RowsOfTableSql(Web().Dbms(), "*", "t_Scuole", "Id = " + SqlNumber(Variant(idScuola))),
                     [&](const std::vector<FieldInfo>& fields) { layout = std::make_unique<RowLayout>(fields, "Id"); },
                     [&](const Row& row) { current = row; });
             } catch (const Error&) {

@@ -44,6 +44,13 @@ const char* DbmsLabel(CloudDbms dbms) {
     return "other";
 }
 
+std::string RowsOfTableSql(CloudDbms dbms, const std::string& columns, const std::string& table,
+                           const std::string& where) {
+    const std::string rows = "SELECT " + columns + " FROM " + table + " WHERE " + where;
+    if (dbms != CloudDbms::PostgreSQL) return rows;
+    return rows + " UNION ALL SELECT " + columns + " FROM " + table + " WHERE 1 = 0";
+}
+
 bool TakesStatementBatches(CloudDbms dbms) { return dbms == CloudDbms::PostgreSQL || dbms == CloudDbms::SqlServer; }
 
 std::string SavepointSql(CloudDbms dbms, const std::string& name) {

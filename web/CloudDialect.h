@@ -32,6 +32,15 @@ inline constexpr size_t kMaxRowsPerInsert = 1000;
 // Text sent in one round trip is kept under this many bytes (a chunk of rows may exceed it
 // alone; it is then sent alone).
 inline constexpr size_t kMaxBatchBytes = 2 * 1024 * 1024;
+// Rows waiting for their part of the cloud to be read, at most (see CloudWriter).
+inline constexpr size_t kMaxWaitingBytes = 4 * kMaxBatchBytes;
+
+// The `columns` ("*" or a list) of every row of `table` that `where` selects. On PostgreSQL the rows come through
+// a UNION, whose columns belong to no table: psqlODBC looks up in the server's catalogue the
+// columns of every table a result comes straight from, one round trip per table and
+// connection, which a cycle that reads each of its tables would pay some twenty times.
+std::string RowsOfTableSql(CloudDbms dbms, const std::string& columns, const std::string& table,
+                           const std::string& where);
 
 // Several statements separated by ";" in one call, run in order (PostgreSQL, SQL Server).
 bool TakesStatementBatches(CloudDbms dbms);

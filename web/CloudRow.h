@@ -32,7 +32,6 @@ struct RowScope {
     std::string where;
 
     std::string DeleteSql() const { return "DELETE From " + table + " WHERE " + where; }
-    std::string SelectSql() const { return "SELECT * FROM " + table + " WHERE " + where; }
 };
 
 }  // namespace tw

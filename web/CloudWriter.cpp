@@ -60,6 +60,7 @@ void CloudWriter::CheckStop() const {
 Recordset CloudWriter::GetRecordset(const std::string& sql) {
     if (!inCycle_) return backend_->GetRecordset(sql);
     CheckStop();
+    ReadWaitingParts();
     Flush();
     try {
         return backend_->GetRecordset(sql);
@@ -72,6 +73,8 @@ Recordset CloudWriter::GetRecordset(const std::string& sql) {
 CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
     if (!inCycle_) return backend_->ExecuteCommand(sql);
     CheckStop();
+    // A statement on a table whose part is waiting comes after that part's rows.
+    if (WaitingFor(TableOfStatement(sql))) ReadWaitingParts();
     Hold(sql);
     // A full unit goes while the publisher computes the next: memory stays bounded too.
     if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
@@ -82,6 +85,7 @@ CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
 Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& query) {
     if (!inCycle_) return backend_->ExecuteNow(sql, query);
     CheckStop();
+    ReadWaitingParts();
     sender_.Wait();
     Hold(sql);
     std::vector<std::vector<UnitWrite>> units = Units(held_);
@@ -123,6 +127,7 @@ void CloudWriter::ReadRows(const std::string& sql, const std::function<void(cons
                            const std::function<void(const Row&)>& row) {
     if (!inCycle_) return backend_->ReadRows(sql, fields, row);
     CheckStop();
+    ReadWaitingParts();
     Flush();
     try {
         backend_->ReadRows(sql, fields, row);
@@ -135,21 +140,58 @@ void CloudWriter::ReadRows(const std::string& sql, const std::function<void(cons
 CommandResult CloudWriter::Replace(const RowScope& scope) {
     if (!inCycle_ || !comparing_) return ExecuteCommand(scope.DeleteSql());
     CheckStop();
-    CloseParts(scope.table);
-    OpenReplacedPart(scope);
+    if (WaitingFor(scope.table) || parts_.count(TableKey(scope.table))) {
+        ReadWaitingParts();
+        CloseParts(scope.table);
+    }
+    waiting_.push_back(WaitingPart{scope, {}});
     return CommandResult{true, 0};
 }
 
-void CloudWriter::OpenReplacedPart(const RowScope& scope) {
-    OpenPart part;
-    part.scope = scope;
-    ReadRows(
-        scope.SelectSql(), [&](const std::vector<FieldInfo>& fields) { part.layout = std::make_unique<RowLayout>(fields, "ID"); },
-        [&](const Row& row) {
-            if (std::optional<int64_t> id = part.layout->IdOf(row)) part.rows.Add(part.layout->OfCloud(row), *id);
-        });
-    if (!part.layout) throw Error("The cloud gave no columns for " + scope.table);
-    parts_[TableKey(scope.table)] = std::move(part);
+CloudWriter::WaitingPart* CloudWriter::WaitingFor(const std::string& table) {
+    if (waiting_.empty()) return nullptr;
+    const std::string key = TableKey(table);
+    for (WaitingPart& part : waiting_)
+        if (TableKey(part.scope.table) == key) return &part;
+    return nullptr;
+}
+
+void CloudWriter::ReadWaitingParts() {
+    if (waiting_.empty()) return;
+    std::vector<WaitingPart> waiting;
+    waiting.swap(waiting_);
+    waitingBytes_ = 0;
+    std::vector<std::string> queries;
+    for (const WaitingPart& w : waiting) queries.push_back(RowsOfTableSql(dbms_, "*", w.scope.table, w.scope.where));
+    std::vector<OpenPart> read(waiting.size());
+    sender_.Wait();  // the connection is the sender's while it sends
+    try {
+        backend_->ReadRowSets(
+            queries, [&](size_t q, const std::vector<FieldInfo>& fields) { read[q].layout = std::make_unique<RowLayout>(fields, "ID"); },
+            [&](size_t q, const Row& row) {
+                if (std::optional<int64_t> id = read[q].layout->IdOf(row)) read[q].rows.Add(read[q].layout->OfCloud(row), *id);
+            });
+    } catch (const DbError& e) {
+        throw TransactionLost{"Cannot read the cloud's rows to compare: " + std::string(e.what()),
+                              !backend_->TransactionAlive() && IsTransientFailure(dbms_, e.state(), e.native())};
+    }
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (!read[i].layout) throw TransactionLost{"The cloud gave no columns for " + waiting[i].scope.table, false};
+        read[i].scope = waiting[i].scope;
+        parts_[TableKey(waiting[i].scope.table)] = std::move(read[i]);
+    }
+    for (WaitingPart& w : waiting) {
+        OpenPart& part = parts_[TableKey(w.scope.table)];
+        for (CloudRow& row : w.rows) {
+            std::optional<RowHash> content = part.layout->OfTarget(row.columns, row.values);
+            if (content && part.rows.Take(*content)) {
+                Unchanged(row.table);
+                continue;
+            }
+            HoldRow(std::move(row));
+            if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
+        }
+    }
 }
 
 void CloudWriter::CloseParts(const std::string& table) {
@@ -189,6 +231,12 @@ void CloudWriter::Insert(CloudRow row) {
     }
     CheckStop();
     CutTexts(row.table, row.columns, row.values);
+    if (WaitingPart* waiting = WaitingFor(row.table)) {
+        waitingBytes_ += RowBytes(row.values);
+        waiting->rows.push_back(std::move(row));
+        if (waitingBytes_ >= kMaxWaitingBytes) ReadWaitingParts();
+        return;
+    }
     if (comparing_) {
         auto part = parts_.find(TableKey(row.table));
         if (part != parts_.end()) {
@@ -210,6 +258,7 @@ void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const 
         return;
     }
     CheckStop();
+    if (WaitingFor(TableOfStatement(sql))) ReadWaitingParts();
     if (comparing_ && layout && current) {
         const std::string cut = CutUpdateTexts(TableOfStatement(sql), sql);
         std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(cut);
@@ -227,7 +276,7 @@ void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const 
 std::optional<std::vector<int64_t>> CloudWriter::NewestIds(const RowScope& scope, size_t count) {
     std::vector<int64_t> ids;
     ReadRows(
-        "SELECT ID FROM " + scope.table + " WHERE " + scope.where + " ORDER BY ID", [](const std::vector<FieldInfo>&) {},
+        RowsOfTableSql(dbms_, "ID", scope.table, scope.where) + " ORDER BY ID", [](const std::vector<FieldInfo>&) {},
         [&](const Row& row) {
             if (!row.empty() && !row[0].isNull()) ids.push_back(row[0].toInt64());
         });
@@ -239,6 +288,7 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
                                 std::vector<Family> families) {
     if (!inCycle_) throw Error("Families are written only within a cycle");
     CheckStop();
+    ReadWaitingParts();
     for (Family& f : families) {
         CutTexts(f.parent.table, f.parent.columns, f.parent.values);
         for (CloudRow& c : f.children) CutTexts(c.table, c.columns, c.values);
@@ -253,12 +303,13 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
         std::vector<std::pair<int64_t, RowHash>> cloudParents;
         std::vector<CloudChild> cloudChildren;
         ReadRows(
-            parents.SelectSql(), [&](const std::vector<FieldInfo>& f) { parentLayout = std::make_unique<RowLayout>(f, "ID"); },
+            RowsOfTableSql(dbms_, "*", parents.table, parents.where),
+            [&](const std::vector<FieldInfo>& f) { parentLayout = std::make_unique<RowLayout>(f, "ID"); },
             [&](const Row& row) {
                 if (std::optional<int64_t> id = parentLayout->IdOf(row)) cloudParents.emplace_back(*id, parentLayout->OfCloud(row));
             });
         ReadRows(
-            children.SelectSql(),
+            RowsOfTableSql(dbms_, "*", children.table, children.where),
             [&](const std::vector<FieldInfo>& f) { childLayout = std::make_unique<RowLayout>(f, "ID", parentColumn); },
             [&](const Row& row) {
                 std::optional<int64_t> id = childLayout->IdOf(row);
@@ -567,6 +618,8 @@ void CloudWriter::BeginCycle() {
     RollbackCycle();
     report_ = CycleReport{};
     parts_.clear();
+    waiting_.clear();
+    waitingBytes_ = 0;
     roundTripsAtBegin_ = backend_->RoundTrips();
     try {
         dbms_ = backend_->Dbms();
@@ -580,6 +633,7 @@ void CloudWriter::BeginCycle() {
 void CloudWriter::CommitCycle() {
     if (!inCycle_) throw Error("No cycle to commit");
     try {
+        ReadWaitingParts();
         CloseParts();
         Flush();
         CheckStop();
@@ -597,6 +651,7 @@ void CloudWriter::CommitCycle() {
 
 void CloudWriter::FlushCycle() {
     if (!inCycle_) return;
+    ReadWaitingParts();
     CloseParts();
     Flush();
 }
@@ -605,6 +660,8 @@ void CloudWriter::RollbackCycle() {
     sender_.WaitQuietly();
     held_.clear();
     parts_.clear();
+    waiting_.clear();
+    waitingBytes_ = 0;
     heldBytes_ = 0;
     if (!inCycle_) return;
     inCycle_ = false;

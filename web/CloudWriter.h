@@ -26,7 +26,9 @@
 // and each row written that is already there, equal in every column but its id, is left alone
 // with its id; what is left of the part when the cycle ends is deleted by id, and an update that
 // changes nothing is not sent. Without comparing, a replaced part is deleted and every row
-// written anew.
+// written anew. Parts are read late and together: the rows handed in for a part not yet read
+// wait (up to kMaxWaitingBytes) until the next read of the cycle, its commit, or the next
+// replaced table, and every part waiting then is read in one round trip.
 #pragma once
 
 #include <functional>
@@ -168,7 +170,12 @@ public:
 
 private:
     struct Held;
-    // A part of a table being replaced, as read from the cloud at its Replace.
+    // A part of a table being replaced, not yet read, with the rows handed in for it.
+    struct WaitingPart {
+        RowScope scope;
+        std::vector<CloudRow> rows;
+    };
+    // A part of a table being replaced, as read from the cloud.
     struct OpenPart {
         RowScope scope;
         std::unique_ptr<RowLayout> layout;
@@ -176,8 +183,11 @@ private:
     };
     void Hold(const std::string& sql);
     void HoldRow(CloudRow row);
-    // The part's rows read from the cloud; none kept but their content and id.
-    void OpenReplacedPart(const RowScope& scope);
+    WaitingPart* WaitingFor(const std::string& table);
+    // Reads every waiting part in one round trip (none kept of the cloud's rows but their
+    // content and id), then compares the rows handed in for them. A part that cannot be read
+    // ends the cycle (TransactionLost): its rows cannot be placed.
+    void ReadWaitingParts();
     // Deletes what is left of the open parts (of one table when named), by id.
     void CloseParts(const std::string& table = "");
     void DeleteIds(const RowScope& scope, const std::vector<int64_t>& ids);
@@ -216,6 +226,8 @@ private:
     std::map<std::string, size_t> widths_;
     bool comparing_ = true;
     std::map<std::string, OpenPart> parts_;  // by table name in lower case
+    std::vector<WaitingPart> waiting_;
+    size_t waitingBytes_ = 0;
     std::vector<Held> held_;
     size_t heldBytes_ = 0;
     bool inCycle_ = false;

@@ -523,6 +523,45 @@ void OdbcWebDatabase::Stream(const std::string& sql, const std::function<void(co
     });
 }
 
+void OdbcWebDatabase::ReadRowSets(const std::vector<std::string>& queries,
+                                  const std::function<void(size_t, const std::vector<FieldInfo>&)>& fields,
+                                  const std::function<void(size_t, const Row&)>& row) {
+    if (queries.size() < 2 || !TakesStatementBatches(Dbms())) return WebDatabase::ReadRowSets(queries, fields, row);
+    std::string batch;
+    for (const std::string& q : queries) batch += (batch.empty() ? "" : ";\n") + q;
+    try {
+        OnLink([&](Session& session) {
+            bool noData = false;
+            Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
+            LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
+            Run(statement.get(), batch, password_, DriverTimeout(session), noData);
+            // One result with columns per query, in order; counts and messages between them
+            // are passed over.
+            size_t next = 0;
+            while (!noData && next < queries.size()) {
+                SQLSMALLINT columns = 0;
+                Check(SQLNumResultCols(statement.get(), &columns), SQL_HANDLE_STMT, statement.get(),
+                      "Cloud query failed", password_);
+                if (columns > 0) {
+                    const size_t q = next++;
+                    EachRow(
+                        statement.get(), password_, [&](const std::vector<FieldInfo>& f) { fields(q, f); },
+                        [&](const Row& r) { row(q, r); });
+                }
+                SQLRETURN rc = SQLMoreResults(statement.get());
+                if (rc == SQL_NO_DATA) break;
+                Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
+            }
+            if (next < queries.size()) throw DbError("The cloud answered " + std::to_string(next) + " of " +
+                                                         std::to_string(queries.size()) + " queries", "HY000", 0);
+            return true;
+        });
+    } catch (const DbError& e) {
+        KeepOrEndTransaction("", e);
+        throw;
+    }
+}
+
 void OdbcWebDatabase::ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
                                const std::function<void(const Row&)>& row) {
     try {

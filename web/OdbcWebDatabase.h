@@ -54,6 +54,9 @@ public:
     Recordset GetRecordset(const std::string& sql) override;
     void ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
                   const std::function<void(const Row&)>& row) override;
+    void ReadRowSets(const std::vector<std::string>& queries,
+                     const std::function<void(size_t, const std::vector<FieldInfo>&)>& fields,
+                     const std::function<void(size_t, const Row&)>& row) override;
     CommandResult ExecuteCommand(const std::string& sql) override;
 
     CloudDbms Dbms() override;

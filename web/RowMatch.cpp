@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -20,12 +20,16 @@ bool IsNumberType(Variant::Type t) {
 }
 
 // Numbers in 15 significant digits: the amounts written never carry more, and a FLOAT read
-// back through a driver's text form may differ beyond them.
+// back through a driver's text form may differ beyond them. (Whole numbers, most of them,
+// take the short way: a school's rows hold millions of values.)
 std::string NumberForm(double n) {
-    if (n == 0) n = 0;  // -0 is 0
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "n%.15g", n);
-    return buffer;
+    char buffer[40] = "n";
+    std::to_chars_result end;
+    if (n == std::trunc(n) && std::fabs(n) < 1e15)
+        end = std::to_chars(buffer + 1, buffer + sizeof buffer, static_cast<int64_t>(n));
+    else
+        end = std::to_chars(buffer + 1, buffer + sizeof buffer, n, std::chars_format::general, 15);
+    return std::string(buffer, end.ptr);
 }
 
 std::string DateForm(double serial) { return "d" + std::to_string(std::llround(serial * 86400)); }

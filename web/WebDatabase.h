@@ -63,6 +63,15 @@ public:
         if (rs.RecordCount() == 0) return;
         for (const Row& r : rs.TakeRows()) row(r);
     }
+    // Several SELECTs, in one round trip where the server takes several statements at once;
+    // their rows are handed over as ReadRows does, each with the index of its query.
+    virtual void ReadRowSets(const std::vector<std::string>& queries,
+                             const std::function<void(size_t, const std::vector<FieldInfo>&)>& fields,
+                             const std::function<void(size_t, const Row&)>& row) {
+        for (size_t q = 0; q < queries.size(); ++q)
+            ReadRows(
+                queries[q], [&](const std::vector<FieldInfo>& f) { fields(q, f); }, [&](const Row& r) { row(q, r); });
+    }
     // Runs an INSERT, UPDATE or DELETE.
     virtual CommandResult ExecuteCommand(const std::string& sql) = 0;
     // The same, for a statement whose failure the caller must learn at once, followed by
