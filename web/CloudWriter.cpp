@@ -180,18 +180,8 @@ void CloudWriter::ReadWaitingParts() {
         read[i].scope = waiting[i].scope;
         parts_[TableKey(waiting[i].scope.table)] = std::move(read[i]);
     }
-    for (WaitingPart& w : waiting) {
-        OpenPart& part = parts_[TableKey(w.scope.table)];
-        for (CloudRow& row : w.rows) {
-            std::optional<RowHash> content = part.layout->OfTarget(row.columns, row.values);
-            if (content && part.rows.Take(*content)) {
-                Unchanged(row.table);
-                continue;
-            }
-            HoldRow(std::move(row));
-            if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
-        }
-    }
+    for (WaitingPart& w : waiting)
+        for (CloudRow& row : w.rows) PlaceRow(std::move(row));
 }
 
 void CloudWriter::CloseParts(const std::string& table) {
@@ -237,6 +227,10 @@ void CloudWriter::Insert(CloudRow row) {
         if (waitingBytes_ >= kMaxWaitingBytes) ReadWaitingParts();
         return;
     }
+    PlaceRow(std::move(row));
+}
+
+void CloudWriter::PlaceRow(CloudRow row) {
     if (comparing_) {
         auto part = parts_.find(TableKey(row.table));
         if (part != parts_.end()) {
@@ -258,14 +252,14 @@ void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const 
         return;
     }
     CheckStop();
-    if (WaitingFor(TableOfStatement(sql))) ReadWaitingParts();
+    const std::string table = TableOfStatement(sql);
+    if (WaitingFor(table)) ReadWaitingParts();
     if (comparing_ && layout && current) {
-        const std::string cut = CutUpdateTexts(TableOfStatement(sql), sql);
-        std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(cut);
+        std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(CutUpdateTexts(table, sql));
         if (assignments && std::all_of(assignments->begin(), assignments->end(), [&](const UpdateAssignment& a) {
                 return layout->SameValue(*current, a.column, a.value);
             })) {
-            Unchanged(TableOfStatement(sql));
+            Unchanged(table);
             return;
         }
     }
@@ -302,22 +296,31 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
         std::unique_ptr<RowLayout> parentLayout, childLayout;
         std::vector<std::pair<int64_t, RowHash>> cloudParents;
         std::vector<CloudChild> cloudChildren;
-        ReadRows(
-            RowsOfTableSql(dbms_, "*", parents.table, parents.where),
-            [&](const std::vector<FieldInfo>& f) { parentLayout = std::make_unique<RowLayout>(f, "ID"); },
-            [&](const Row& row) {
-                if (std::optional<int64_t> id = parentLayout->IdOf(row)) cloudParents.emplace_back(*id, parentLayout->OfCloud(row));
-            });
-        ReadRows(
-            RowsOfTableSql(dbms_, "*", children.table, children.where),
-            [&](const std::vector<FieldInfo>& f) { childLayout = std::make_unique<RowLayout>(f, "ID", parentColumn); },
-            [&](const Row& row) {
-                std::optional<int64_t> id = childLayout->IdOf(row);
-                if (!id) return;
-                const Variant* parent = childLayout->ValueOf(row, parentColumn);
-                const bool known = parent && !parent->isNull() && !parent->isEmpty();
-                cloudChildren.push_back({*id, known ? parent->toInt64() : 0, childLayout->OfCloud(row)});
-            });
+        // Both parts in one round trip, after what is held.
+        Flush();
+        try {
+            backend_->ReadRowSets(
+                {RowsOfTableSql(dbms_, "*", parents.table, parents.where),
+                 RowsOfTableSql(dbms_, "*", children.table, children.where)},
+                [&](size_t q, const std::vector<FieldInfo>& f) {
+                    (q == 0 ? parentLayout : childLayout) = std::make_unique<RowLayout>(f, "ID", q == 0 ? "" : parentColumn);
+                },
+                [&](size_t q, const Row& row) {
+                    if (q == 0) {
+                        if (std::optional<int64_t> id = parentLayout->IdOf(row))
+                            cloudParents.emplace_back(*id, parentLayout->OfCloud(row));
+                        return;
+                    }
+                    std::optional<int64_t> id = childLayout->IdOf(row);
+                    if (!id) return;
+                    const Variant* parent = childLayout->ValueOf(row, parentColumn);
+                    const bool known = parent && !parent->isNull() && !parent->isEmpty();
+                    cloudChildren.push_back({*id, known ? parent->toInt64() : 0, childLayout->OfCloud(row)});
+                });
+        } catch (const DbError& e) {
+            if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
+            throw;
+        }
         if (!parentLayout || !childLayout) throw Error("The cloud gave no columns for " + parents.table);
         std::vector<TargetFamily> targets;
         for (const Family& f : families) {

@@ -183,6 +183,8 @@ private:
     };
     void Hold(const std::string& sql);
     void HoldRow(CloudRow row);
+    // Leaves the row alone when comparing finds it in its table's open part; holds it otherwise.
+    void PlaceRow(CloudRow row);
     WaitingPart* WaitingFor(const std::string& table);
     // Reads every waiting part in one round trip (none kept of the cloud's rows but their
     // content and id), then compares the rows handed in for them. A part that cannot be read

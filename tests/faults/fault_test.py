@@ -143,6 +143,17 @@ class Deadline(Exception):
     pass
 
 
+def arm_deadline(seconds):
+    """A case that outlives `seconds` (or gets SIGTERM) ends with Deadline, so that its
+    tearDown still ends what it started."""
+    def expire(*_):
+        raise Deadline("the case did not end within %d s" % seconds)
+
+    signal.signal(signal.SIGALRM, expire)
+    signal.signal(signal.SIGTERM, expire)
+    signal.alarm(seconds)
+
+
 class Processes:
     """Every process a case starts; all killed by pid when the case ends."""
 
@@ -607,14 +618,7 @@ class FaultTests(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="tw-fault.")
         os.chmod(self.work, 0o755)
         self.settings = dict(SETTINGS)
-        deadline = int(os.environ.get("TW_FAULT_DEADLINE", "280"))
-
-        def expire(*_):
-            raise Deadline("the case did not end within %d s" % deadline)
-
-        signal.signal(signal.SIGALRM, expire)
-        signal.signal(signal.SIGTERM, expire)
-        signal.alarm(deadline)
+        arm_deadline(int(os.environ.get("TW_FAULT_DEADLINE", "280")))
 
     def tearDown(self):
         signal.alarm(0)

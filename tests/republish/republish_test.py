@@ -408,14 +408,7 @@ class RepublishTests(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="tw-republish.")
         os.chmod(self.work, 0o755)
         self.harness = Harness(self.work)
-        deadline = int(os.environ.get("TW_REPUBLISH_DEADLINE", DEADLINE))
-
-        def expire(*_):
-            raise ft.Deadline("the case did not end within %d s" % deadline)
-
-        signal.signal(signal.SIGALRM, expire)
-        signal.signal(signal.SIGTERM, expire)
-        signal.alarm(deadline)
+        ft.arm_deadline(int(os.environ.get("TW_REPUBLISH_DEADLINE", DEADLINE)))
 
     def tearDown(self):
         signal.alarm(0)
