@@ -199,9 +199,10 @@ private:
     // place among the held periods, which PriceRow understands.
     std::optional<int32_t> NewPeriod(const Variant& dal, const Variant& al, const Variant& dalle, const Variant& alle,
                                      bool pacchetto) {
-        CloudRow period = MakeRow("INSERT INTO t_PeriodiPrivate  ", {"IdScuola", "Dal", "Al", "Dalle", "Alle", "Pacchetto", "Aggiornato"},
-                                  {idScuola_, SqlIsoDate(dal), SqlIsoDate(al), SqlTime(dalle), SqlTime(alle),
-                                   pacchetto ? "'1'" : "'0'", "'1'"});
+        CloudRow period =
+            MakeRow("INSERT INTO t_PeriodiPrivate  ", {"IdScuola", "Dal", "Al", "Dalle", "Alle", "Pacchetto", "Aggiornato"},
+                    {idScuola_, SqlIsoDate(dal), SqlIsoDate(al), SqlTime(dalle), SqlTime(alle), pacchetto ? "'1'" : "'0'",
+                     "'1'"});
         if (deferred_) {
             deferredPeriods_.push_back({std::move(period), {}});
             return static_cast<int32_t>(deferredPeriods_.size() - 1);
@@ -290,7 +291,10 @@ private:
     // (see CloudWriter::WriteFamilies).
     void SendDeferred() {
         if (!deferred_) return;
-        Ignore([&] { web_.WriteFamilies(Scope("t_PeriodiPrivate"), Scope("t_ListinoPrivate"), "IdPeriodo", std::move(deferredPeriods_)); });
+        Ignore([&] {
+            web_.WriteFamilies(Scope("t_PeriodiPrivate"), Scope("t_ListinoPrivate"), "IdPeriodo",
+                               std::move(deferredPeriods_));
+        });
         deferredPeriods_.clear();
     }
 

@@ -144,7 +144,7 @@ CommandResult CloudWriter::Replace(const RowScope& scope) {
         ReadWaitingParts();
         CloseParts(scope.table);
     }
-    waiting_.push_back(WaitingPart{scope, {}});
+    waiting_.push_back(WaitingPart{scope, TableKey(scope.table), {}});
     return CommandResult{true, 0};
 }
 
@@ -152,7 +152,7 @@ CloudWriter::WaitingPart* CloudWriter::WaitingFor(const std::string& table) {
     if (waiting_.empty()) return nullptr;
     const std::string key = TableKey(table);
     for (WaitingPart& part : waiting_)
-        if (TableKey(part.scope.table) == key) return &part;
+        if (part.key == key) return &part;
     return nullptr;
 }
 
@@ -167,9 +167,13 @@ void CloudWriter::ReadWaitingParts() {
     sender_.Wait();  // the connection is the sender's while it sends
     try {
         backend_->ReadRowSets(
-            queries, [&](size_t q, const std::vector<FieldInfo>& fields) { read[q].layout = std::make_unique<RowLayout>(fields, "ID"); },
+            queries,
+            [&](size_t q, const std::vector<FieldInfo>& fields) {
+                read[q].layout = std::make_unique<RowLayout>(fields, "ID");
+            },
             [&](size_t q, const Row& row) {
-                if (std::optional<int64_t> id = read[q].layout->IdOf(row)) read[q].rows.Add(read[q].layout->OfCloud(row), *id);
+                if (std::optional<int64_t> id = read[q].layout->IdOf(row))
+                    read[q].rows.Add(read[q].layout->OfCloud(row), *id);
             });
     } catch (const DbError& e) {
         throw TransactionLost{"Cannot read the cloud's rows to compare: " + std::string(e.what()),
@@ -231,9 +235,10 @@ void CloudWriter::Insert(CloudRow row) {
 }
 
 void CloudWriter::PlaceRow(CloudRow row) {
-    if (comparing_) {
+    if (comparing_ && !parts_.empty()) {
         auto part = parts_.find(TableKey(row.table));
-        if (part != parts_.end()) {
+        // A part with nothing left to match (a first publication) costs no hashing.
+        if (part != parts_.end() && !part->second.rows.Spent()) {
             std::optional<RowHash> content = part->second.layout->OfTarget(row.columns, row.values);
             if (content && part->second.rows.Take(*content)) {
                 Unchanged(row.table);
@@ -380,7 +385,8 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
             if (keptChildren[t][k]) continue;
             CloudRow child = std::move(families[t].children[k]);
             for (size_t c = 0; c < child.columns.size(); ++c)
-                if (Lower(child.columns[c]) == Lower(parentColumn)) child.values[c] = LiteralValue(std::to_string(*parentIds[t]));
+                if (Lower(child.columns[c]) == Lower(parentColumn))
+                    child.values[c] = LiteralValue(std::to_string(*parentIds[t]));
             HoldRow(std::move(child));
             if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
         }

@@ -173,6 +173,7 @@ private:
     // A part of a table being replaced, not yet read, with the rows handed in for it.
     struct WaitingPart {
         RowScope scope;
+        std::string key;  // the table as the report knows it
         std::vector<CloudRow> rows;
     };
     // A part of a table being replaced, as read from the cloud.

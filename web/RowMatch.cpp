@@ -22,28 +22,38 @@ bool IsNumberType(Variant::Type t) {
 // Numbers in 15 significant digits: the amounts written never carry more, and a FLOAT read
 // back through a driver's text form may differ beyond them. (Whole numbers, most of them,
 // take the short way: a school's rows hold millions of values.)
-std::string NumberForm(double n) {
-    char buffer[40] = "n";
+void AppendNumber(std::string& out, double n) {
+    char buffer[40];
     std::to_chars_result end;
     if (n == std::trunc(n) && std::fabs(n) < 1e15)
-        end = std::to_chars(buffer + 1, buffer + sizeof buffer, static_cast<int64_t>(n));
+        end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(n));
     else
-        end = std::to_chars(buffer + 1, buffer + sizeof buffer, n, std::chars_format::general, 15);
-    return std::string(buffer, end.ptr);
+        end = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
+    out += 'n';
+    out.append(buffer, end.ptr);
 }
 
-std::string DateForm(double serial) { return "d" + std::to_string(std::llround(serial * 86400)); }
+void AppendDate(std::string& out, double serial) {
+    char buffer[24];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, std::llround(serial * 86400));
+    out += 'd';
+    out.append(buffer, end.ptr);
+}
 
 std::optional<double> ParseNumber(std::string_view text) {
-    const std::string t = TrimBlanks(text);
-    if (t.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double n = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || !std::isfinite(n)) return std::nullopt;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty() || text.size() > 60) return std::nullopt;
     // Not hexadecimal, "inf" or "nan", which strtod reads and a server does not.
-    for (char c : t)
+    for (char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E')
             return std::nullopt;
+    char buffer[64];
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    char* end = nullptr;
+    const double n = std::strtod(buffer, &end);
+    if (end != buffer + text.size() || !std::isfinite(n)) return std::nullopt;
     return n;
 }
 
@@ -66,6 +76,58 @@ std::optional<double> ParseDate(std::string_view text) {
     return ParseIsoDateTime(t);
 }
 
+void AppendCloudForm(std::string& out, const Variant& value) {
+    switch (value.type()) {
+        case Variant::Type::Empty:
+        case Variant::Type::Null: out += 'N'; return;
+        case Variant::Type::Bool: AppendNumber(out, value.toBool() ? 1 : 0); return;
+        case Variant::Type::Int16:
+        case Variant::Type::Int32:
+        case Variant::Type::Int64:
+        case Variant::Type::Double: AppendNumber(out, value.toDouble()); return;
+        case Variant::Type::Date: AppendDate(out, value.toDate()); return;
+        case Variant::Type::Text:
+            out += 't';
+            out += value.text();
+            return;
+    }
+    out += 'N';
+}
+
+// False when the stored form cannot be told (see LiteralForm).
+bool AppendLiteralForm(std::string& out, const SqlValue& literal, Variant::Type columnType) {
+    if (literal.kind == SqlValue::Kind::Null) {
+        out += 'N';
+        return true;
+    }
+    if (literal.kind == SqlValue::Kind::Other) return false;
+    const bool text = literal.kind == SqlValue::Kind::Text;
+    if (IsNumberType(columnType)) {
+        std::optional<double> n = ParseNumber(text ? std::string_view(literal.text) : std::string_view(literal.raw));
+        if (!n) return false;
+        AppendNumber(out, *n);
+        return true;
+    }
+    if (columnType == Variant::Type::Date) {
+        if (!text) return false;
+        std::optional<double> d = ParseDate(literal.text);
+        if (!d) return false;
+        AppendDate(out, *d);
+        return true;
+    }
+    // A text column: a number literal is stored as its text.
+    out += 't';
+    out += text ? literal.text : TrimBlanks(literal.raw);
+    return true;
+}
+
+// Each value's length after it (from the end the values read back one by one): no two rows
+// give one byte string.
+void EndValue(std::string& content, size_t start) {
+    const auto length = static_cast<uint32_t>(content.size() - start);
+    content.append(reinterpret_cast<const char*>(&length), sizeof length);
+}
+
 // Two independent 64-bit hashes of one byte string.
 RowHash HashOf(std::string_view bytes) {
     uint64_t fnv = 0xcbf29ce484222325ull;
@@ -76,47 +138,18 @@ RowHash HashOf(std::string_view bytes) {
     return RowHash{fnv, static_cast<uint64_t>(std::hash<std::string_view>{}(bytes))};
 }
 
-// Each value with its length before it, so that no two rows give one byte string.
-void Append(std::string& content, const std::string& form) {
-    content += std::to_string(form.size());
-    content += ':';
-    content += form;
-}
-
 }  // namespace
 
 std::string CloudValueForm(const Variant& value) {
-    switch (value.type()) {
-        case Variant::Type::Empty:
-        case Variant::Type::Null: return "N";
-        case Variant::Type::Bool: return NumberForm(value.toBool() ? 1 : 0);
-        case Variant::Type::Int16:
-        case Variant::Type::Int32:
-        case Variant::Type::Int64:
-        case Variant::Type::Double: return NumberForm(value.toDouble());
-        case Variant::Type::Date: return DateForm(value.toDate());
-        case Variant::Type::Text: return "t" + value.text();
-    }
-    return "N";
+    std::string form;
+    AppendCloudForm(form, value);
+    return form;
 }
 
 std::optional<std::string> LiteralForm(const SqlValue& literal, Variant::Type columnType) {
-    if (literal.kind == SqlValue::Kind::Null) return std::string("N");
-    if (literal.kind == SqlValue::Kind::Other) return std::nullopt;
-    const bool text = literal.kind == SqlValue::Kind::Text;
-    if (IsNumberType(columnType)) {
-        std::optional<double> n = ParseNumber(text ? std::string_view(literal.text) : std::string_view(literal.raw));
-        if (!n) return std::nullopt;
-        return NumberForm(*n);
-    }
-    if (columnType == Variant::Type::Date) {
-        if (!text) return std::nullopt;
-        std::optional<double> d = ParseDate(literal.text);
-        if (!d) return std::nullopt;
-        return DateForm(*d);
-    }
-    // A text column: a number literal is stored as its text.
-    return "t" + (text ? literal.text : TrimBlanks(literal.raw));
+    std::string form;
+    if (!AppendLiteralForm(form, literal, columnType)) return std::nullopt;
+    return form;
 }
 
 RowLayout::RowLayout(const std::vector<FieldInfo>& fields, const std::string& idColumn, const std::string& skipColumn)
@@ -142,28 +175,40 @@ const Variant* RowLayout::ValueOf(const Row& row, const std::string& column) con
 }
 
 RowHash RowLayout::OfCloud(const Row& row) const {
-    std::string content;
-    for (size_t i : compared_) Append(content, i < row.size() ? CloudValueForm(row[i]) : std::string("N"));
+    std::string& content = content_;
+    content.clear();
+    for (size_t i : compared_) {
+        const size_t start = content.size();
+        if (i < row.size()) AppendCloudForm(content, row[i]);
+        else content += 'N';
+        EndValue(content, start);
+    }
     return HashOf(content);
 }
 
 std::optional<RowHash> RowLayout::OfTarget(const std::vector<std::string>& columns,
                                            const std::vector<SqlValue>& values) const {
-    std::vector<const SqlValue*> byField(fields_.size(), nullptr);
-    for (size_t c = 0; c < columns.size() && c < values.size(); ++c) {
-        auto f = byName_.find(Lower(columns[c]));
-        if (f == byName_.end()) return std::nullopt;
-        byField[f->second] = &values[c];
-    }
-    std::string content;
-    for (size_t i : compared_) {
-        if (!byField[i]) {
-            Append(content, "N");
-            continue;
+    // Rows come in runs with the same columns: their places are found once per run.
+    if (columns != placedColumns_) {
+        placedColumns_.clear();
+        places_.clear();
+        for (const std::string& column : columns) {
+            auto f = byName_.find(Lower(column));
+            if (f == byName_.end()) return std::nullopt;
+            places_.push_back(f->second);
         }
-        std::optional<std::string> form = LiteralForm(*byField[i], fields_[i].type);
-        if (!form) return std::nullopt;
-        Append(content, *form);
+        placedColumns_ = columns;
+    }
+    std::vector<const SqlValue*>& byField = byField_;
+    byField.assign(fields_.size(), nullptr);
+    for (size_t c = 0; c < places_.size() && c < values.size(); ++c) byField[places_[c]] = &values[c];
+    std::string& content = content_;
+    content.clear();
+    for (size_t i : compared_) {
+        const size_t start = content.size();
+        if (!byField[i]) content += 'N';
+        else if (!AppendLiteralForm(content, *byField[i], fields_[i].type)) return std::nullopt;
+        EndValue(content, start);
     }
     return HashOf(content);
 }
@@ -184,12 +229,14 @@ void CloudRowSet::Add(const RowHash& content, int64_t id) {
 std::optional<int64_t> CloudRowSet::Take(const RowHash& content) {
     auto found = rows_.find(content);
     if (found == rows_.end() || found->second.taken >= found->second.ids.size()) return std::nullopt;
+    ++taken_;
     return found->second.ids[found->second.taken++];
 }
 
 std::vector<int64_t> CloudRowSet::Rest() const {
     std::vector<int64_t> rest;
-    for (const auto& [content, ids] : rows_) rest.insert(rest.end(), ids.ids.begin() + static_cast<long>(ids.taken), ids.ids.end());
+    for (const auto& [content, ids] : rows_)
+        rest.insert(rest.end(), ids.ids.begin() + static_cast<long>(ids.taken), ids.ids.end());
     std::sort(rest.begin(), rest.end());
     return rest;
 }

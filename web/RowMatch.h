@@ -58,6 +58,12 @@ private:
     std::vector<size_t> compared_;  // indexes of the fields compared, in order
     std::unordered_map<std::string, size_t> byName_;  // lower-case name -> field index
     std::optional<size_t> id_;
+    // Kept between calls so that a row costs no allocation: the columns of the last rows
+    // written and their fields' places, the content being hashed.
+    mutable std::vector<std::string> placedColumns_;
+    mutable std::vector<size_t> places_;
+    mutable std::vector<const SqlValue*> byField_;
+    mutable std::string content_;
 };
 
 // The cloud rows of one table (or part of one) by content: each content with the ids of the
@@ -70,6 +76,8 @@ public:
     // The ids never taken, ascending.
     std::vector<int64_t> Rest() const;
     size_t Size() const { return size_; }
+    // Whether every row has been taken (or there was none).
+    bool Spent() const { return taken_ == size_; }
 
 private:
     struct Ids {
@@ -77,7 +85,7 @@ private:
         size_t taken = 0;
     };
     std::unordered_map<RowHash, Ids, RowHashKey> rows_;
-    size_t size_ = 0;
+    size_t size_ = 0, taken_ = 0;
 };
 
 // Parents and their children (rows that hold their parent's id, like the prices of a
