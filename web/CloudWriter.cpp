@@ -74,7 +74,7 @@ CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
     if (!inCycle_) return backend_->ExecuteCommand(sql);
     CheckStop();
     // A statement on a table whose part is waiting comes after that part's rows.
-    if (WaitingFor(TableOfStatement(sql))) ReadWaitingParts();
+    if (WaitingFor(TableKey(TableOfStatement(sql)))) ReadWaitingParts();
     Hold(sql);
     // A full unit goes while the publisher computes the next: memory stays bounded too.
     if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
@@ -140,17 +140,16 @@ void CloudWriter::ReadRows(const std::string& sql, const std::function<void(cons
 CommandResult CloudWriter::Replace(const RowScope& scope) {
     if (!inCycle_ || !comparing_) return ExecuteCommand(scope.DeleteSql());
     CheckStop();
-    if (WaitingFor(scope.table) || parts_.count(TableKey(scope.table))) {
+    const std::string key = TableKey(scope.table);
+    if (WaitingFor(key) || parts_.count(key)) {
         ReadWaitingParts();
         CloseParts(scope.table);
     }
-    waiting_.push_back(WaitingPart{scope, TableKey(scope.table), {}});
+    waiting_.push_back(WaitingPart{scope, key, {}});
     return CommandResult{true, 0};
 }
 
-CloudWriter::WaitingPart* CloudWriter::WaitingFor(const std::string& table) {
-    if (waiting_.empty()) return nullptr;
-    const std::string key = TableKey(table);
+CloudWriter::WaitingPart* CloudWriter::WaitingFor(const std::string& key) {
     for (WaitingPart& part : waiting_)
         if (part.key == key) return &part;
     return nullptr;
@@ -185,7 +184,7 @@ void CloudWriter::ReadWaitingParts() {
         parts_[TableKey(waiting[i].scope.table)] = std::move(read[i]);
     }
     for (WaitingPart& w : waiting)
-        for (CloudRow& row : w.rows) PlaceRow(std::move(row));
+        for (CloudRow& row : w.rows) PlaceRow(std::move(row), w.key);
 }
 
 void CloudWriter::CloseParts(const std::string& table) {
@@ -225,18 +224,19 @@ void CloudWriter::Insert(CloudRow row) {
     }
     CheckStop();
     CutTexts(row.table, row.columns, row.values);
-    if (WaitingPart* waiting = WaitingFor(row.table)) {
+    const std::string key = TableKey(row.table);
+    if (WaitingPart* waiting = WaitingFor(key)) {
         waitingBytes_ += RowBytes(row.values);
         waiting->rows.push_back(std::move(row));
         if (waitingBytes_ >= kMaxWaitingBytes) ReadWaitingParts();
         return;
     }
-    PlaceRow(std::move(row));
+    PlaceRow(std::move(row), key);
 }
 
-void CloudWriter::PlaceRow(CloudRow row) {
+void CloudWriter::PlaceRow(CloudRow row, const std::string& key) {
     if (comparing_ && !parts_.empty()) {
-        auto part = parts_.find(TableKey(row.table));
+        auto part = parts_.find(key);
         // A part with nothing left to match (a first publication) costs no hashing.
         if (part != parts_.end() && !part->second.rows.Spent()) {
             std::optional<RowHash> content = part->second.layout->OfTarget(row.columns, row.values);
@@ -258,7 +258,7 @@ void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const 
     }
     CheckStop();
     const std::string table = TableOfStatement(sql);
-    if (WaitingFor(table)) ReadWaitingParts();
+    if (WaitingFor(TableKey(table))) ReadWaitingParts();
     if (comparing_ && layout && current) {
         std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(CutUpdateTexts(table, sql));
         if (assignments && std::all_of(assignments->begin(), assignments->end(), [&](const UpdateAssignment& a) {

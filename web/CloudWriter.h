@@ -185,8 +185,10 @@ private:
     void Hold(const std::string& sql);
     void HoldRow(CloudRow row);
     // Leaves the row alone when comparing finds it in its table's open part; holds it otherwise.
-    void PlaceRow(CloudRow row);
-    WaitingPart* WaitingFor(const std::string& table);
+    // `key`: the row's table as TableKey gives it.
+    void PlaceRow(CloudRow row, const std::string& key);
+    // The waiting part of the table (keyed as TableKey gives it), if any.
+    WaitingPart* WaitingFor(const std::string& key);
     // Reads every waiting part in one round trip (none kept of the cloud's rows but their
     // content and id), then compares the rows handed in for them. A part that cannot be read
     // ends the cycle (TransactionLost): its rows cannot be placed.

@@ -493,33 +493,37 @@ Recordset OdbcWebDatabase::Query(const std::string& sql) {
     std::vector<FieldInfo> fields;
     std::vector<Row> rows;
     Stream(
-        sql, [&](const std::vector<FieldInfo>& f) { fields = f; }, [&](const Row& r) { rows.push_back(r); });
+        sql, 1, [&](size_t, const std::vector<FieldInfo>& f) { fields = f; }, [&](size_t, const Row& r) { rows.push_back(r); });
     return Recordset(std::move(fields), std::move(rows));
 }
 
-void OdbcWebDatabase::Stream(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
-                             const std::function<void(const Row&)>& row) {
-    OnLink([&](Session& session) {
+size_t OdbcWebDatabase::Stream(const std::string& sql, size_t results,
+                               const std::function<void(size_t, const std::vector<FieldInfo>&)>& fields,
+                               const std::function<void(size_t, const Row&)>& row) {
+    return OnLink([&](Session& session) {
         bool noData = false;
         Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
         LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
         Run(statement.get(), sql, password_, DriverTimeout(session), noData);
-        // The rows are those of the first result that has columns: a batch's DECLARE or EXEC
-        // answers a count (or only a message) before them.
-        while (!noData) {
+        // The results that have columns, in order: a batch's DECLARE or EXEC answers a count (or
+        // only a message) before them, and counts may come between them.
+        size_t next = 0;
+        while (!noData && next < results) {
             SQLSMALLINT columns = 0;
             Check(SQLNumResultCols(statement.get(), &columns), SQL_HANDLE_STMT, statement.get(), "Cloud query failed",
                   password_);
             if (columns > 0) {
-                EachRow(statement.get(), password_, fields, row);
-                return true;
+                const size_t q = next++;
+                EachRow(
+                    statement.get(), password_, [&](const std::vector<FieldInfo>& f) { fields(q, f); },
+                    [&](const Row& r) { row(q, r); });
+                if (next == results) break;
             }
             SQLRETURN rc = SQLMoreResults(statement.get());
             if (rc == SQL_NO_DATA) break;
             Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
         }
-        fields({});
-        return true;
+        return next;
     });
 }
 
@@ -530,32 +534,11 @@ void OdbcWebDatabase::ReadRowSets(const std::vector<std::string>& queries,
     std::string batch;
     for (const std::string& q : queries) batch += (batch.empty() ? "" : ";\n") + q;
     try {
-        OnLink([&](Session& session) {
-            bool noData = false;
-            Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
-            LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
-            Run(statement.get(), batch, password_, DriverTimeout(session), noData);
-            // One result with columns per query, in order; counts and messages between them
-            // are passed over.
-            size_t next = 0;
-            while (!noData && next < queries.size()) {
-                SQLSMALLINT columns = 0;
-                Check(SQLNumResultCols(statement.get(), &columns), SQL_HANDLE_STMT, statement.get(),
-                      "Cloud query failed", password_);
-                if (columns > 0) {
-                    const size_t q = next++;
-                    EachRow(
-                        statement.get(), password_, [&](const std::vector<FieldInfo>& f) { fields(q, f); },
-                        [&](const Row& r) { row(q, r); });
-                }
-                SQLRETURN rc = SQLMoreResults(statement.get());
-                if (rc == SQL_NO_DATA) break;
-                Check(rc, SQL_HANDLE_STMT, statement.get(), "Cloud query failed", password_);
-            }
-            if (next < queries.size()) throw DbError("The cloud answered " + std::to_string(next) + " of " +
-                                                         std::to_string(queries.size()) + " queries", "HY000", 0);
-            return true;
-        });
+        const size_t answered = Stream(batch, queries.size(), fields, row);
+        if (answered < queries.size())
+            throw DbError("The cloud answered " + std::to_string(answered) + " of " + std::to_string(queries.size()) +
+                              " queries",
+                          "HY000", 0);
     } catch (const DbError& e) {
         KeepOrEndTransaction("", e);
         throw;
@@ -565,7 +548,9 @@ void OdbcWebDatabase::ReadRowSets(const std::vector<std::string>& queries,
 void OdbcWebDatabase::ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
                                const std::function<void(const Row&)>& row) {
     try {
-        Stream(sql, fields, row);
+        const size_t read = Stream(
+            sql, 1, [&](size_t, const std::vector<FieldInfo>& f) { fields(f); }, [&](size_t, const Row& r) { row(r); });
+        if (read == 0) fields({});
     } catch (const DbError& e) {
         KeepOrEndTransaction("", e);
         throw;

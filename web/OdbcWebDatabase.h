@@ -81,9 +81,11 @@ private:
     // The time-out handed to the driver with each statement (0: none).
     int DriverTimeout(const Session& session) const;
     Recordset Query(const std::string& sql);
-    // The rows of the first result of `sql` that has columns, one at a time.
-    void Stream(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
-                const std::function<void(const Row&)>& row);
+    // The rows of the first `results` results of `sql` that have columns, one at a time, each
+    // with its result's index; answers how many results were read.
+    size_t Stream(const std::string& sql, size_t results,
+                  const std::function<void(size_t, const std::vector<FieldInfo>&)>& fields,
+                  const std::function<void(size_t, const Row&)>& row);
     // The row counts of the statements of `sql`; the rows of a query among them go to `rows`.
     std::vector<long> Execute(const std::string& sql, Recordset* rows = nullptr);
     // Runs `call` as a statement on the link: counted, bounded by the watchdog, and a link

@@ -75,7 +75,6 @@ public:
     std::optional<int64_t> Take(const RowHash& content);
     // The ids never taken, ascending.
     std::vector<int64_t> Rest() const;
-    size_t Size() const { return size_; }
     // Whether every row has been taken (or there was none).
     bool Spent() const { return taken_ == size_; }
 

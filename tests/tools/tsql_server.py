@@ -112,26 +112,37 @@ def _checked(name):
     return name
 
 
-def drop_database(odbc, name, patience=20):
-    """Drops the database if there; "in use" for a moment after a connection closed is waited out."""
-    _checked(name)
+def _on_master(odbc, sql, passing, patience=20):
+    """Runs `sql` on master; a failure whose words hold one of `passing` is waited out."""
     end = time.monotonic() + patience
     while True:
         try:
             with closing(connect(odbc, "master")) as db:
-                db.cursor().execute("IF DB_ID('%s') IS NOT NULL DROP DATABASE %s" % (name, name))
+                db.cursor().execute(sql)
             return
         except pyodbc.Error as e:
-            if time.monotonic() > end or "in use" not in str(e).lower() and "being accessed" not in str(e).lower():
+            if time.monotonic() > end or not any(p in str(e).lower() for p in passing):
                 raise
             time.sleep(0.2)
+
+
+# This server keeps one catalogue for every database: a database made or dropped at the same
+# moment by another test fails the statement with "tuple concurrently updated", as it
+# stood, and the statement can be run again.
+RACED = "concurrently updated"
+
+
+def drop_database(odbc, name, patience=20):
+    """Drops the database if there; "in use" for a moment after a connection closed is waited out."""
+    _checked(name)
+    _on_master(odbc, "IF DB_ID('%s') IS NOT NULL DROP DATABASE %s" % (name, name),
+               ("in use", "being accessed", RACED), patience)
 
 
 def create_database(odbc, name, scripts=()):
     """A new empty database (an old one of the same name dropped first), then the scripts run in it."""
     drop_database(odbc, name)
-    with closing(connect(odbc, "master")) as db:
-        db.cursor().execute("CREATE DATABASE %s" % _checked(name))
+    _on_master(odbc, "CREATE DATABASE %s" % _checked(name), (RACED,))
     for script in scripts:
         run_script(odbc, name, script)
 
