@@ -78,7 +78,9 @@ LRESULT CALLBACK OnStopWindowMessage(HWND window, UINT message, WPARAM wParam, L
 
 // The hidden window and the thread that runs its messages. Windows may be slow to give a
 // program its first window (the desktop's process starting); the run never waits for that
-// longer than a moment, neither at its start nor at its end.
+// longer than a moment at its start. At its end it waits longer: a process that ends while this
+// thread is still inside the window calls leaves Wine's client writing to a closed server link,
+// and its complaints land on the run's standard error.
 class StopWindow {
 public:
     StopWindow() : shared_(std::make_shared<Shared>()) {
@@ -88,7 +90,7 @@ public:
     ~StopWindow() {
         shared_->quit = true;
         if (HWND window = shared_->window) PostMessageW(window, kQuitStopWindow, 0, 0);
-        if (shared_->done && WaitForSingleObject(shared_->done, kWaitMs) == WAIT_OBJECT_0) thread_.join();
+        if (shared_->done && WaitForSingleObject(shared_->done, kEndWaitMs) == WAIT_OBJECT_0) thread_.join();
         else thread_.detach();  // still inside the system's window calls: the process's end ends it
     }
     StopWindow(const StopWindow&) = delete;
@@ -96,6 +98,7 @@ public:
 
 private:
     static constexpr DWORD kWaitMs = 1000;
+    static constexpr DWORD kEndWaitMs = 10000;
 
     // What the thread shares with its owner; kept by whichever of the two goes last.
     struct Shared {
