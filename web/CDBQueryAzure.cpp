@@ -60,8 +60,8 @@ int32_t CDBQueryAzure::idScuola(const std::string& codiceScuola) {
     int32_t id = 0;
     lastError_.clear();
     try {
-        Recordset rs = Web().GetRecordset(std::string("SELECT Id") + " FROM t_Scuole" +
-                                          " WHERE ((t_Scuole.codiceScuola) = " + SqlText(codiceScuola) + ")");
+        Recordset rs = Web().GetRecordset(
+            RowsOfTableSql(Web().Dbms(), "Id", "t_Scuole", "((t_Scuole.codiceScuola) = " + SqlText(codiceScuola) + ")"));
         if (rs.RecordCount() > 0) {
             rs.MoveFirst();
             id = rs["ID"].toLong();
@@ -76,8 +76,8 @@ int32_t CDBQueryAzure::idScuola(const std::string& codiceScuola) {
 bool CDBQueryAzure::TransazioneIncorso(int32_t idScuola) {
     lastError_.clear();
     try {
-        Recordset rs = Web().GetRecordset(std::string("SELECT Id") + " FROM t_TransazioniInCorso" +
-                                          " WHERE t_TransazioniInCorso.Idscuola = " + SqlNumber(idScuola));
+        Recordset rs = Web().GetRecordset(RowsOfTableSql(Web().Dbms(), "Id", "t_TransazioniInCorso",
+                                                         "t_TransazioniInCorso.Idscuola = " + SqlNumber(idScuola)));
         return rs.RecordCount() > 0;
     } catch (const Error& e) {
         lastError_ = e.what();

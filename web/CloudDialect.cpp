@@ -106,9 +106,12 @@ bool SchoolLockGranted(CloudDbms dbms, double answer) {
 std::string ColumnWidthsSql(CloudDbms dbms) {
     switch (dbms) {
         case CloudDbms::PostgreSQL:
-            return "SELECT table_name AS t, column_name AS c, character_maximum_length AS w "
-                   "FROM information_schema.columns WHERE table_schema = current_schema() "
-                   "AND character_maximum_length IS NOT NULL";
+            // Every column with its type too, as on SQL Server: the same read answers
+            // ColumnTypesSql (the bulk path, the digests of rows compared). Cast, so that
+            // psqlODBC does not look up the view's own columns first (see RowsOfTableSql).
+            return "SELECT CAST(table_name AS text) AS t, CAST(column_name AS text) AS c, "
+                   "CAST(character_maximum_length AS integer) AS w, CAST(udt_name AS text) AS y "
+                   "FROM information_schema.columns WHERE table_schema = current_schema()";
         case CloudDbms::SqlServer:
             // Every column with its type too: one read of a catalogue that is slow to read
             // answers the widths and ColumnTypesSql. A width of -1 stands for (max), NULL for
@@ -185,10 +188,76 @@ bool IsDatabaseFailure(CloudDbms dbms, const std::string& sqlState, long native)
 namespace tw {
 
 std::string ColumnTypesSql(CloudDbms dbms) {
-    if (dbms == CloudDbms::SqlServer) return ColumnWidthsSql(dbms);
+    return dbms == CloudDbms::SqlServer || dbms == CloudDbms::PostgreSQL ? ColumnWidthsSql(dbms) : "";
+}
+
+namespace {
+
+std::string QuotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// A value as text, in the form RowLayout gives a value of this type in its server-text form
+// (see web/RowMatch.h); empty when the type has none here. Each is one cheap conversion per
+// value: the server computes them for every row of every table compared.
+std::string DigestTextSql(const std::string& c, const std::string& type) {
+    if (type == "int2" || type == "int4" || type == "int8" || type == "float4" || type == "text" ||
+        type == "varchar" || type == "bpchar")
+        return c + "::text";
+    if (type == "float8") return "(" + c + " + 0)::text";  // + 0: no negative zero
+    if (type == "bool") return c + "::int::text";
+    if (type == "numeric")  // without the trailing zeros of its fraction: 12.50 is 12.5
+        return "CASE WHEN " + c + "::text LIKE '%.%' THEN rtrim(rtrim(" + c + "::text, '0'), '.') ELSE " + c + "::text END";
+    // Dates as days, times as seconds, from the date serials' day 0 (30 December 1899). An
+    // infinite date, which the program never writes, matches nothing.
+    if (type == "date") return "CASE WHEN isfinite(" + c + ") THEN (" + c + " - DATE '1899-12-30')::text ELSE 'infinity' END";
+    if (type == "time") return "date_part('epoch', " + c + ")::text";
+    if (type == "timestamp")
+        return "CASE WHEN isfinite(" + c + ") THEN date_part('epoch', " + c +
+               " - TIMESTAMP '1899-12-30')::text ELSE 'infinity' END";
+    return "";
+}
+
+}  // namespace
+
+Variant::Type ValueTypeOfServerType(const std::string& type) {
+    if (type == "bool") return Variant::Type::Bool;
+    if (type == "int2") return Variant::Type::Int16;
+    if (type == "int4") return Variant::Type::Int32;
+    if (type == "int8") return Variant::Type::Int64;
+    if (type == "float4" || type == "float8" || type == "numeric") return Variant::Type::Double;
+    if (type == "date" || type == "time" || type == "timestamp") return Variant::Type::Date;
+    if (type == "text" || type == "varchar" || type == "bpchar") return Variant::Type::Text;
+    return Variant::Type::Empty;
+}
+
+std::string RowDigestsSql(CloudDbms dbms, const std::string& table, const std::string& where,
+                          const std::vector<TypedColumn>& columns, const std::string& idColumn,
+                          const std::string& skipColumn) {
     if (dbms != CloudDbms::PostgreSQL) return "";
-    return "SELECT table_name AS t, column_name AS c, udt_name AS y FROM information_schema.columns "
-           "WHERE table_schema = current_schema()";
+    const std::string id = Lower(idColumn), skip = Lower(skipColumn);
+    std::string idName, skipName, values;
+    for (const TypedColumn& column : columns) {
+        const std::string name = Lower(column.name);
+        if (name == id) {
+            idName = QuotedName(column.name);
+            continue;
+        }
+        if (!skip.empty() && name == skip) {
+            skipName = QuotedName(column.name);
+            continue;
+        }
+        const std::string text = DigestTextSql(QuotedName(column.name), column.type);
+        if (text.empty()) return "";
+        values += (values.empty() ? "" : ", ") + text;
+    }
+    if (idName.empty() || (!skip.empty() && skipName.empty())) return "";
+    // The ids are cast: a column taken straight from a table would have psqlODBC read the
+    // table's description from the catalogue first (see RowsOfTableSql).
+    return "SELECT CAST(" + idName + " AS bigint) AS i" + (skipName.empty() ? "" : ", CAST(" + skipName + " AS bigint) AS p") +
+           ", md5(convert_to(ARRAY[" + values + "]::text[]::text, 'UTF8')) AS h FROM " + table + " WHERE " + where;
 }
 
 std::string ArrayInsertSql(const std::string& table, const std::vector<std::string>& columns,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Variant.h"
 #include "web/SqlStatement.h"
 
 namespace tw {
@@ -77,9 +78,25 @@ std::string ColumnWidthsSql(CloudDbms dbms);
 
 // A query answering (table, column, type name) for every column of the database's own tables,
 // where the server has a faster way for many rows than a VALUES list (PostgreSQL: the type
-// names of its arrays; SQL Server: the types of an OPENJSON's columns, the same query as
-// ColumnWidthsSql, whose y column holds them); empty elsewhere.
+// names of its arrays; SQL Server: the types of an OPENJSON's columns): the same query as
+// ColumnWidthsSql, whose y column holds them; empty elsewhere.
 std::string ColumnTypesSql(CloudDbms dbms);
+
+// A column with the server's name of its type (PostgreSQL's udt_name).
+struct TypedColumn {
+    std::string name, type;
+};
+
+// PostgreSQL: for each row of `table` that `where` selects, its `idColumn`, its `skipColumn`
+// when one is named, and last the MD5 of its content computed by the server: the text of an
+// array of every other column's value, in the order of `columns` (RowLayout's server-text
+// form). A cycle that compares reads some 45 bytes a row instead of the row. Empty elsewhere,
+// and when a compared column's type has no text form here (the rows are then read whole).
+std::string RowDigestsSql(CloudDbms dbms, const std::string& table, const std::string& where,
+                          const std::vector<TypedColumn>& columns, const std::string& idColumn,
+                          const std::string& skipColumn);
+// The kind of value a driver reads from a column of this PostgreSQL type (Empty: unknown).
+Variant::Type ValueTypeOfServerType(const std::string& type);
 
 // PostgreSQL: the rows [first, first + count) as one INSERT ... SELECT FROM unnest() of one
 // typed array per column. The server reads each array element as COPY reads a field, several

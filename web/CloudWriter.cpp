@@ -155,31 +155,74 @@ CloudWriter::WaitingPart* CloudWriter::WaitingFor(const std::string& key) {
     return nullptr;
 }
 
+void CloudWriter::ReadContents(const std::vector<ContentQuery>& parts, std::vector<std::unique_ptr<RowLayout>>& layouts,
+                               const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row) {
+    layouts.clear();
+    layouts.resize(parts.size());
+    std::vector<bool> digests(parts.size(), false);
+    std::vector<std::string> queries;
+    for (size_t q = 0; q < parts.size(); ++q) {
+        const RowScope& scope = *parts[q].scope;
+        std::string sql;
+        if (dbms_ == CloudDbms::PostgreSQL) {
+            const std::vector<TypedColumn> columns = backend_->TypedColumns(scope.table);
+            sql = RowDigestsSql(dbms_, scope.table, scope.where, columns, "ID", parts[q].skip);
+            if (!sql.empty()) {
+                std::vector<FieldInfo> fields;
+                for (const TypedColumn& c : columns) {
+                    FieldInfo field;
+                    field.name = c.name;
+                    field.type = ValueTypeOfServerType(c.type);
+                    field.declaredType = c.type;
+                    fields.push_back(std::move(field));
+                }
+                layouts[q] = std::make_unique<RowLayout>(fields, "ID", parts[q].skip, RowForm::ServerText);
+                digests[q] = true;
+            }
+        }
+        queries.push_back(sql.empty() ? RowsOfTableSql(dbms_, "*", scope.table, scope.where) : sql);
+    }
+    backend_->ReadRowSets(
+        queries,
+        [&](size_t q, const std::vector<FieldInfo>& fields) {
+            if (!digests[q]) layouts[q] = std::make_unique<RowLayout>(fields, "ID", parts[q].skip);
+        },
+        [&](size_t q, const Row& r) {
+            if (!digests[q]) {
+                const RowLayout& layout = *layouts[q];
+                if (std::optional<int64_t> id = layout.IdOf(r))
+                    row(q, *id, parts[q].skip.empty() ? nullptr : layout.ValueOf(r, parts[q].skip), layout.OfCloud(r));
+                return;
+            }
+            // The id, the skipped column when there is one, the digest.
+            if (r.size() < 2 || r[0].isNull() || r[0].isEmpty()) return;
+            std::optional<RowHash> content = RowHashOfHex(r.back().toText());
+            if (!content) throw TransactionLost{"The cloud answered a digest that is none: " + r.back().toText(), false};
+            row(q, r[0].toInt64(), parts[q].skip.empty() ? nullptr : &r[1], *content);
+        });
+}
+
 void CloudWriter::ReadWaitingParts() {
     if (waiting_.empty()) return;
     std::vector<WaitingPart> waiting;
     waiting.swap(waiting_);
     waitingBytes_ = 0;
-    std::vector<std::string> queries;
-    for (const WaitingPart& w : waiting) queries.push_back(RowsOfTableSql(dbms_, "*", w.scope.table, w.scope.where));
+    std::vector<ContentQuery> queries;
+    for (const WaitingPart& w : waiting) queries.push_back({&w.scope, ""});
+    std::vector<std::unique_ptr<RowLayout>> layouts;
     std::vector<OpenPart> read(waiting.size());
     sender_.Wait();  // the connection is the sender's while it sends
     try {
-        backend_->ReadRowSets(
-            queries,
-            [&](size_t q, const std::vector<FieldInfo>& fields) {
-                read[q].layout = std::make_unique<RowLayout>(fields, "ID");
-            },
-            [&](size_t q, const Row& row) {
-                if (std::optional<int64_t> id = read[q].layout->IdOf(row))
-                    read[q].rows.Add(read[q].layout->OfCloud(row), *id);
-            });
+        ReadContents(queries, layouts, [&](size_t q, int64_t id, const Variant*, const RowHash& content) {
+            read[q].rows.Add(content, id);
+        });
     } catch (const DbError& e) {
         throw TransactionLost{"Cannot read the cloud's rows to compare: " + std::string(e.what()),
                               !backend_->TransactionAlive() && IsTransientFailure(dbms_, e.state(), e.native())};
     }
     for (size_t i = 0; i < waiting.size(); ++i) {
-        if (!read[i].layout) throw TransactionLost{"The cloud gave no columns for " + waiting[i].scope.table, false};
+        if (!layouts[i]) throw TransactionLost{"The cloud gave no columns for " + waiting[i].scope.table, false};
+        read[i].layout = std::move(layouts[i]);
         read[i].scope = waiting[i].scope;
         parts_[TableKey(waiting[i].scope.table)] = std::move(read[i]);
     }
@@ -298,34 +341,27 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
     if (comparing_) {
         CloseParts(parents.table);
         CloseParts(children.table);
-        std::unique_ptr<RowLayout> parentLayout, childLayout;
+        std::vector<std::unique_ptr<RowLayout>> layouts;
         std::vector<std::pair<int64_t, RowHash>> cloudParents;
         std::vector<CloudChild> cloudChildren;
         // Both parts in one round trip, after what is held.
         Flush();
         try {
-            backend_->ReadRowSets(
-                {RowsOfTableSql(dbms_, "*", parents.table, parents.where),
-                 RowsOfTableSql(dbms_, "*", children.table, children.where)},
-                [&](size_t q, const std::vector<FieldInfo>& f) {
-                    (q == 0 ? parentLayout : childLayout) = std::make_unique<RowLayout>(f, "ID", q == 0 ? "" : parentColumn);
-                },
-                [&](size_t q, const Row& row) {
-                    if (q == 0) {
-                        if (std::optional<int64_t> id = parentLayout->IdOf(row))
-                            cloudParents.emplace_back(*id, parentLayout->OfCloud(row));
-                        return;
-                    }
-                    std::optional<int64_t> id = childLayout->IdOf(row);
-                    if (!id) return;
-                    const Variant* parent = childLayout->ValueOf(row, parentColumn);
-                    const bool known = parent && !parent->isNull() && !parent->isEmpty();
-                    cloudChildren.push_back({*id, known ? parent->toInt64() : 0, childLayout->OfCloud(row)});
-                });
+            ReadContents({{&parents, ""}, {&children, parentColumn}}, layouts,
+                         [&](size_t q, int64_t id, const Variant* parent, const RowHash& content) {
+                             if (q == 0) {
+                                 cloudParents.emplace_back(id, content);
+                                 return;
+                             }
+                             const bool known = parent && !parent->isNull() && !parent->isEmpty();
+                             cloudChildren.push_back({id, known ? parent->toInt64() : 0, content});
+                         });
         } catch (const DbError& e) {
             if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
             throw;
         }
+        const RowLayout* parentLayout = layouts[0].get();
+        const RowLayout* childLayout = layouts[1].get();
         if (!parentLayout || !childLayout) throw Error("The cloud gave no columns for " + parents.table);
         std::vector<TargetFamily> targets;
         for (const Family& f : families) {

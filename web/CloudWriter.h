@@ -193,6 +193,16 @@ private:
     // content and id), then compares the rows handed in for them. A part that cannot be read
     // ends the cycle (TransactionLost): its rows cannot be placed.
     void ReadWaitingParts();
+    // A part to read for comparing, and the column (if any) that holds a parent's id.
+    struct ContentQuery {
+        const RowScope* scope;
+        std::string skip;
+    };
+    // Reads the parts in one round trip, keeping of each row its id, its skipped column's value
+    // and its content (the server's digest where it gives one); `layouts` gets each part's
+    // layout. Raises the cloud's DbError.
+    void ReadContents(const std::vector<ContentQuery>& parts, std::vector<std::unique_ptr<RowLayout>>& layouts,
+                      const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row);
     // Deletes what is left of the open parts (of one table when named), by id.
     void CloseParts(const std::string& table = "");
     void DeleteIds(const RowScope& scope, const std::vector<int64_t>& ids);

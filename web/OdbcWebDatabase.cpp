@@ -474,12 +474,10 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
     const std::string sql = ColumnWidthsSql(dbms);
     if (sql.empty()) return widths;
     Recordset rs = Query(sql);
-    // SQL Server's read answers the types of the bulk path too (ColumnTypesSql), and the server
-    // is asked whether it reads JSON while no transaction is open.
-    if (dbms == CloudDbms::SqlServer) {
-        KeepColumnTypes(rs);
-        if (!inTransaction_) TakesJsonRows();
-    }
+    // The read answers the types of the bulk path and of the digests too (ColumnTypesSql), and
+    // SQL Server is asked whether it reads JSON while no transaction is open.
+    if (!ColumnTypesSql(dbms).empty()) KeepColumnTypes(rs);
+    if (dbms == CloudDbms::SqlServer && !inTransaction_) TakesJsonRows();
     if (rs.RecordCount() == 0) return widths;
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
         if (rs["w"].isNull()) continue;  // not a text column
@@ -487,6 +485,19 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
         if (w > 0) widths[Lower(rs["t"].toText() + "." + rs["c"].toText())] = static_cast<size_t>(w);
     }
     return widths;
+}
+
+std::vector<TypedColumn> OdbcWebDatabase::TypedColumns(const std::string& table) {
+    if (Dbms() != CloudDbms::PostgreSQL) return {};
+    if (!columnTypes_) {
+        Recordset rs = Query(ColumnTypesSql(CloudDbms::PostgreSQL));
+        KeepColumnTypes(rs);
+    }
+    std::vector<TypedColumn> columns;
+    const std::string prefix = Lower(table) + ".";
+    for (auto c = columnTypes_->lower_bound(prefix); c != columnTypes_->end() && c->first.rfind(prefix, 0) == 0; ++c)
+        columns.push_back({c->first.substr(prefix.size()), c->second});
+    return columns;
 }
 
 Recordset OdbcWebDatabase::Query(const std::string& sql) {

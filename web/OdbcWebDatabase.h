@@ -70,6 +70,7 @@ public:
     bool TryLockSchool(int32_t idScuola) override;
     void UnlockSchool(int32_t idScuola) override;
     std::map<std::string, size_t> ColumnWidths() override;
+    std::vector<TypedColumn> TypedColumns(const std::string& table) override;
     void SetStatementTimeout(int seconds) override { timeoutSeconds_ = seconds; }
     void Disconnect() override;
     long RoundTrips() const override { return roundTrips_; }

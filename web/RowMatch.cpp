@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/Date.h"
+#include "platform/Md5.h"
 #include "platform/Text.h"
 
 namespace tw {
@@ -128,7 +129,8 @@ void EndValue(std::string& content, size_t start) {
     content.append(reinterpret_cast<const char*>(&length), sizeof length);
 }
 
-// Two independent 64-bit hashes of one byte string.
+// Two independent 64-bit hashes of one byte string: rows read whole are hashed here, where
+// nothing else computes their hash, by the fastest way.
 RowHash HashOf(std::string_view bytes) {
     uint64_t fnv = 0xcbf29ce484222325ull;
     for (unsigned char c : bytes) {
@@ -138,7 +140,74 @@ RowHash HashOf(std::string_view bytes) {
     return RowHash{fnv, static_cast<uint64_t>(std::hash<std::string_view>{}(bytes))};
 }
 
+// Whether a number literal is already written as the server writes its value: no sign but a
+// minus, no leading or trailing zero, at most 15 significant digits (so it is the shortest
+// exact form of its double), at least 0.0001 (no exponent). Most amounts are; they are taken
+// as written, without reading them.
+bool WrittenAsTheServerWrites(std::string_view n) {
+    size_t at = 0;
+    if (at < n.size() && n[at] == '-') ++at;
+    const size_t whole = at;
+    while (at < n.size() && std::isdigit(static_cast<unsigned char>(n[at]))) ++at;
+    const size_t wholeDigits = at - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && n[whole] == '0')) return false;
+    size_t significant = n[whole] == '0' ? 0 : wholeDigits, leadingZeros = 0;
+    if (at < n.size()) {
+        if (n[at] != '.' || at + 1 == n.size() || n.back() == '0') return false;
+        for (size_t k = at + 1; k < n.size(); ++k) {
+            if (!std::isdigit(static_cast<unsigned char>(n[k]))) return false;
+            if (significant == 0 && n[k] == '0') ++leadingZeros;
+            else ++significant;
+        }
+        if (significant > 0 && n[whole] == '0' && leadingZeros > 3) return false;
+    }
+    if (significant == 0) return n[0] != '-';  // 0, never -0
+    return significant <= 15;
+}
+
+// An element of an array's text as PostgreSQL writes it: between double quotes, with its quotes
+// and backslashes escaped, when it is empty, reads as NULL, or holds a brace, a comma, a quote,
+// a backslash or a blank.
+void AppendArrayElement(std::string& out, const std::string& value) {
+    bool quote = value.empty() || EqualsNoCase(value, "NULL");
+    for (char c : value)
+        if (c == '"' || c == '\\' || c == '{' || c == '}' || c == ',' || c == ' ' || c == '\t' || c == '\n' ||
+            c == '\r' || c == '\f')
+            quote = true;
+    if (!quote) {
+        out += value;
+        return;
+    }
+    out += '"';
+    for (char c : value) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+RowHash HashOfDigest(const Md5Digest& digest) {
+    RowHash h;
+    for (int i = 0; i < 8; ++i) {
+        h.a = h.a << 8 | digest[i];
+        h.b = h.b << 8 | digest[8 + i];
+    }
+    return h;
+}
+
 }  // namespace
+
+std::optional<RowHash> RowHashOfHex(std::string_view hex) {
+    if (hex.size() != 32) return std::nullopt;
+    Md5Digest digest{};
+    for (size_t i = 0; i < 16; ++i) {
+        unsigned value = 0;
+        const std::from_chars_result r = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, value, 16);
+        if (r.ec != std::errc() || r.ptr != hex.data() + 2 * i + 2) return std::nullopt;
+        digest[i] = static_cast<uint8_t>(value);
+    }
+    return HashOfDigest(digest);
+}
 
 std::string CloudValueForm(const Variant& value) {
     std::string form;
@@ -152,8 +221,9 @@ std::optional<std::string> LiteralForm(const SqlValue& literal, Variant::Type co
     return form;
 }
 
-RowLayout::RowLayout(const std::vector<FieldInfo>& fields, const std::string& idColumn, const std::string& skipColumn)
-    : fields_(fields) {
+RowLayout::RowLayout(const std::vector<FieldInfo>& fields, const std::string& idColumn, const std::string& skipColumn,
+                     RowForm form)
+    : fields_(fields), form_(form) {
     const std::string id = Lower(idColumn), skip = Lower(skipColumn);
     for (size_t i = 0; i < fields_.size(); ++i) {
         const std::string name = Lower(fields_[i].name);
@@ -204,6 +274,17 @@ std::optional<RowHash> RowLayout::OfTarget(const std::vector<std::string>& colum
     for (size_t c = 0; c < places_.size() && c < values.size(); ++c) byField[places_[c]] = &values[c];
     std::string& content = content_;
     content.clear();
+    if (form_ == RowForm::ServerText) {
+        content += '{';
+        for (size_t k = 0; k < compared_.size(); ++k) {
+            const size_t i = compared_[k];
+            if (k) content += ',';
+            if (!byField[i] || byField[i]->kind == SqlValue::Kind::Null) content += "NULL";
+            else if (!AppendServerText(content, *byField[i], fields_[i])) return std::nullopt;
+        }
+        content += '}';
+        return HashOfDigest(Md5(content));
+    }
     for (size_t i : compared_) {
         const size_t start = content.size();
         if (!byField[i]) content += 'N';
@@ -211,6 +292,51 @@ std::optional<RowHash> RowLayout::OfTarget(const std::vector<std::string>& colum
         EndValue(content, start);
     }
     return HashOf(content);
+}
+
+bool RowLayout::AppendServerText(std::string& out, const SqlValue& literal, const FieldInfo& field) const {
+    if (literal.kind == SqlValue::Kind::Other) return false;
+    const bool text = literal.kind == SqlValue::Kind::Text;
+    std::string& value = serverText_;
+    value.clear();
+    const std::string& type = field.declaredType;
+    if (IsNumberType(field.type)) {
+        if (!text && WrittenAsTheServerWrites(literal.raw)) {
+            AppendArrayElement(out, literal.raw);
+            return true;
+        }
+        std::optional<double> n = ParseNumber(text ? std::string_view(literal.text) : std::string_view(literal.raw));
+        if (!n) return false;
+        char buffer[40];
+        std::to_chars_result end;
+        if (*n == std::trunc(*n) && std::fabs(*n) < 1e15)
+            end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(*n));
+        else  // the shortest exact digits, as the server writes a float8 (a fraction in an integer column never matches)
+            end = std::to_chars(buffer, buffer + sizeof buffer, *n, std::chars_format::general);
+        value.assign(buffer, end.ptr);
+    } else if (field.type == Variant::Type::Date) {
+        if (!text) return false;
+        std::optional<double> serial = ParseDate(literal.text);
+        if (!serial) return false;
+        int64_t number;
+        if (type == "date") {
+            if (*serial != std::trunc(*serial)) return false;
+            number = static_cast<int64_t>(*serial);
+        } else if (type == "time") {
+            number = std::llround((*serial - std::floor(*serial)) * 86400) % 86400;
+        } else {
+            number = std::llround(*serial * 86400);
+        }
+        char buffer[24];
+        const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, number);
+        value.assign(buffer, end.ptr);
+    } else {
+        value = text ? literal.text : TrimBlanks(literal.raw);
+        if (type == "bpchar")  // the server's text of a char(n) has no trailing blanks
+            while (!value.empty() && value.back() == ' ') value.pop_back();
+    }
+    AppendArrayElement(out, value);
+    return true;
 }
 
 bool RowLayout::SameValue(const Row& row, const std::string& column, const SqlValue& literal) const {

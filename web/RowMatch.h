@@ -6,14 +6,16 @@
 // which costs a write and never leaves a wrong row.
 //
 // Rows are kept as 128-bit hashes of their content, not as values: a school's rows can run to
-// hundreds of thousands of wide rows, and two hashes of 64 bits make a chance collision (a
-// changed row taken for unchanged) as good as impossible.
+// hundreds of thousands of wide rows, and 128 bits make a chance collision (a changed row taken
+// for unchanged) as good as impossible. A server that computes MD5 (PostgreSQL) hands each
+// row's MD5 instead of the row (see RowDigestsSql and RowForm::ServerText).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,17 +33,32 @@ struct RowHashKey {
     size_t operator()(const RowHash& h) const { return static_cast<size_t>(h.a ^ (h.b * 0x9E3779B97F4A7C15ull)); }
 };
 
+// A digest as the server writes it (32 hexadecimal digits); none when it is not one.
+std::optional<RowHash> RowHashOfHex(std::string_view hex);
+
 // One value as the server gives it back: what two equal values share. Cloud values are read
 // by their own type; a literal is read as the column's type would store it (none when that
 // cannot be told: an unknown literal, a text that is no number in a number column).
 std::string CloudValueForm(const Variant& value);
 std::optional<std::string> LiteralForm(const SqlValue& literal, Variant::Type columnType);
 
+// How a row's content is written out before it is hashed.
+enum class RowForm {
+    // Each value as CloudValueForm and LiteralForm give it, with its length: rows read whole.
+    Values,
+    // PostgreSQL's text of an array of the values' texts, as RowDigestsSql has the server
+    // compute it: numbers in their shortest exact form (integers without a fraction), dates as
+    // days and times as seconds from the date serials' day 0, texts as they are. The fields'
+    // declaredType holds the server's type name.
+    ServerText,
+};
+
 // The columns of a table as the cloud answered a SELECT * of it, but the identity column (and
 // optionally one more column that refers to another row's id): the content rows are compared on.
 class RowLayout {
 public:
-    RowLayout(const std::vector<FieldInfo>& fields, const std::string& idColumn, const std::string& skipColumn = "");
+    RowLayout(const std::vector<FieldInfo>& fields, const std::string& idColumn, const std::string& skipColumn = "",
+              RowForm form = RowForm::Values);
     // The id of a row read with these fields; none when the id is null or missing.
     std::optional<int64_t> IdOf(const Row& row) const;
     // The value of a column of a row read with these fields (the skipped column's too).
@@ -54,7 +71,11 @@ public:
     bool SameValue(const Row& row, const std::string& column, const SqlValue& literal) const;
 
 private:
+    // Appends the value's text in the server-text form; false when it cannot be told.
+    bool AppendServerText(std::string& out, const SqlValue& literal, const FieldInfo& field) const;
+
     std::vector<FieldInfo> fields_;
+    RowForm form_;
     std::vector<size_t> compared_;  // indexes of the fields compared, in order
     std::unordered_map<std::string, size_t> byName_;  // lower-case name -> field index
     std::optional<size_t> id_;
@@ -63,7 +84,7 @@ private:
     mutable std::vector<std::string> placedColumns_;
     mutable std::vector<size_t> places_;
     mutable std::vector<const SqlValue*> byField_;
-    mutable std::string content_;
+    mutable std::string content_, serverText_;
 };
 
 // The cloud rows of one table (or part of one) by content: each content with the ids of the

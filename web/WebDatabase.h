@@ -120,6 +120,10 @@ public:
     virtual void UnlockSchool(int32_t /*idScuola*/) {}
     // Width in characters of the bounded text columns, keyed "table.column" in lower case.
     virtual std::map<std::string, size_t> ColumnWidths() { return {}; }
+    // The columns of a table with their types' names, where the server computes the digests of
+    // rows (RowDigestsSql); empty elsewhere or when the table is not known. Read once per
+    // connection (with ColumnWidths when that came first).
+    virtual std::vector<TypedColumn> TypedColumns(const std::string& /*table*/) { return {}; }
     // Seconds a statement may take before it is abandoned as a failure of the link (0: no
     // bound). Also bounds the wait for a locked database file.
     virtual void SetStatementTimeout(int /*seconds*/) {}

@@ -32,6 +32,7 @@ public:
     bool TryLockSchool(int32_t id) override { return inner_->TryLockSchool(id); }
     void UnlockSchool(int32_t id) override { inner_->UnlockSchool(id); }
     std::map<std::string, size_t> ColumnWidths() override { return inner_->ColumnWidths(); }
+    std::vector<TypedColumn> TypedColumns(const std::string& table) override { return inner_->TypedColumns(table); }
     void SetStatementTimeout(int seconds) override { inner_->SetStatementTimeout(seconds); }
     void Disconnect() override { inner_->Disconnect(); }
     long RoundTrips() const override { return inner_->RoundTrips(); }

@@ -362,14 +362,15 @@ INSTANTIATE_TEST_SUITE_P(Engines, TSqlWriterTest, ::testing::Values(CloudEngine:
 namespace tw::test {
 namespace {
 
-// The cloud ids of school 9's agencies by their number, and their descriptions.
+// The cloud ids of a school's agencies by their number, and their descriptions ("<null>").
 std::map<int, std::pair<int64_t, std::string>> AgenciesOf(CloudDatabase& cloud, int school) {
     Recordset rs = cloud.Admin().GetRecordset("SELECT ID, IDAgenzia, Descrizione FROM t_Agenzie WHERE IDScuola = " +
                                               std::to_string(school));
     std::map<int, std::pair<int64_t, std::string>> out;
     if (rs.RecordCount() > 0)
         for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
-            out[rs["IDAgenzia"].toLong()] = {rs["ID"].toInt64(), rs["Descrizione"].toText()};
+            out[rs["IDAgenzia"].toLong()] = {rs["ID"].toInt64(),
+                                             rs["Descrizione"].isNull() ? "<null>" : rs["Descrizione"].toText()};
     return out;
 }
 
@@ -481,6 +482,91 @@ TEST_P(CloudWriterTest, FamiliesKeepTheirIdsAndNewParentsGiveTheirIdsToTheirChil
     EXPECT_EQ(report.tables.at("t_listinoprivate").unchanged, 2);
     EXPECT_EQ(report.tables.at("t_listinoprivate").written, 2);
     EXPECT_EQ(report.tables.at("t_listinoprivate").removed, 1);
+}
+
+// Values of every kind the cloud's columns hold, written and then handed in again: each row is
+// found as it was (on PostgreSQL by the digest the server computes, elsewhere by the values
+// read back); a change the eye might miss (trailing blanks, a text NULL, a second, a day) is
+// not.
+TEST_P(CloudWriterTest, EveryKindOfValueIsFoundAgainAndEveryChangeIsSeen) {
+    const auto agency = [](int n, const std::string& descrizione, const std::string& sconto) {
+        return MakeRow("INSERT INTO t_Agenzie ", {"IDScuola", "IDAgenzia", "Descrizione", "Sconto"},
+                       {"9", std::to_string(n), descrizione, sconto});
+    };
+    const auto period = [](const std::string& dal, const std::string& dalle, const std::string& pacchetto) {
+        return MakeRow("INSERT INTO t_PeriodiPrivate ", {"IdScuola", "Dal", "Al", "Dalle", "Alle", "Pacchetto"},
+                       {"9", dal, "'2027-04-01'", dalle, "'18:30:00'", pacchetto});
+    };
+    struct Case {
+        std::string descrizione, sconto;  // as written the first time
+        std::string changed;              // the Descrizione of the third cycle, or empty: same
+    };
+    const std::vector<Case> agencies = {
+        {"''", "12.5", "NULL"},  // an empty text is not a null
+        {"'NULL'", "12.50", "NULL"},
+        {"'null'", "120", ""},
+        {"'a,b {c} \"d\" \\e'", "0.1", ""},
+        {"' blanks  '", "-3.25", "' blanks'"},
+        {"'àè€ 😀 Ωж中'", "0", ""},
+        {"'x\ty\nz'", "-0", ""},
+        {"NULL", "0.00001", ""},
+        {"'Dell''Orso'", "100000", "'Dell''orso'"},
+        {"'y'", "1234567.891", ""},
+        {"'z'", "33.3333333333333", ""},
+        {"'w'", "0.30000000000000004", ""},
+        {"'q'", "NULL", ""},
+        {"'r'", "' 5'", ""},  // a quoted number in a number column
+        {"42", "7", ""},      // a number in a text column
+    };
+    const std::vector<std::vector<std::string>> periods = {
+        // Dal, Dalle, Pacchetto; and as changed the third time (empty: the same)
+        {"'2026-12-01'", "'08:00:00'", "1", "", "'08:00:01'", ""},
+        {"'20261201'", "'09:00:00'", "'1'", "'20261202'", "", ""},
+        {"'2026-12-01'", "'10:00:00'", "NULL", "", "", "0"},
+    };
+    const RowScope agencyScope{"t_Agenzie", "t_Agenzie.IDScuola = 9"};
+    const RowScope periodScope{"t_PeriodiPrivate", "t_PeriodiPrivate.IdScuola = 9"};
+    const auto publish = [&](bool changed) {
+        writer_->BeginCycle();
+        writer_->Replace(agencyScope);
+        writer_->Replace(periodScope);
+        for (size_t k = 0; k < agencies.size(); ++k)
+            writer_->Insert(agency(static_cast<int>(k), changed && !agencies[k].changed.empty() ? agencies[k].changed
+                                                                                             : agencies[k].descrizione,
+                                   agencies[k].sconto));
+        for (const auto& p : periods) {
+            const auto pick = [&](size_t i) { return changed && !p[i + 3].empty() ? p[i + 3] : p[i]; };
+            writer_->Insert(period(pick(0), pick(1), pick(2)));
+        }
+        writer_->CommitCycle();
+    };
+    publish(false);
+    const auto before = AgenciesOf(*cloud_, 9);
+
+    publish(false);
+    const CycleReport& again = writer_->Report();
+    EXPECT_EQ(again.tables.at("t_agenzie").unchanged, static_cast<long>(agencies.size()));
+    EXPECT_EQ(again.tables.at("t_agenzie").written, 0);
+    EXPECT_EQ(again.tables.at("t_agenzie").removed, 0);
+    EXPECT_EQ(again.tables.at("t_periodiprivate").unchanged, static_cast<long>(periods.size()));
+    EXPECT_EQ(again.tables.at("t_periodiprivate").written, 0);
+    EXPECT_EQ(AgenciesOf(*cloud_, 9), before);
+
+    publish(true);
+    const CycleReport& changed = writer_->Report();
+    const long agenciesChanged = std::count_if(agencies.begin(), agencies.end(), [](const Case& c) { return !c.changed.empty(); });
+    EXPECT_EQ(changed.tables.at("t_agenzie").written, agenciesChanged);
+    EXPECT_EQ(changed.tables.at("t_agenzie").removed, agenciesChanged);
+    EXPECT_EQ(changed.tables.at("t_agenzie").unchanged, static_cast<long>(agencies.size()) - agenciesChanged);
+    EXPECT_EQ(changed.tables.at("t_periodiprivate").written, 3);
+    EXPECT_EQ(changed.tables.at("t_periodiprivate").removed, 3);
+    const auto after = AgenciesOf(*cloud_, 9);
+    for (size_t k = 0; k < agencies.size(); ++k) {
+        SCOPED_TRACE(agencies[k].descrizione);
+        EXPECT_EQ(after.at(static_cast<int>(k)).first == before.at(static_cast<int>(k)).first, agencies[k].changed.empty());
+    }
+    EXPECT_EQ(before.at(0).second, "");
+    EXPECT_EQ(after.at(0).second, "<null>");
 }
 
 }  // namespace
