@@ -85,6 +85,9 @@ public:
     const Variant& operator[](std::string_view name) const { return Field(name); }
     // Value of the field at this place in Fields() (two fields may share a name).
     const Variant& FieldAt(size_t index) const;
+    // The place in Fields() of the field Field(name) reads: rows read field by field in a loop
+    // find their fields once. Raises Error as Field does for an unknown name.
+    size_t FieldIndex(std::string_view name) const { return Index(name); }
 
     // Changes a field of the current row; the row is saved by Update(), or by moving away.
     void SetField(std::string_view name, Variant value);

@@ -233,17 +233,25 @@ void CDBQueryAzure::InserisciSessioneCorso(const std::string& idScuola, int32_t 
     std::vector<std::string> columns = SessionColumns();
     for (const char* c : {"CoordinateRitrovo", "IDScuola", "IDAgenzia"}) columns.push_back(c);
     try {
+        // The fields' places, found once: a school's sessions run to tens of thousands of rows
+        // of some 130 values each.
+        const auto place = [&](const std::string& name) { return sessioni.FieldIndex(name); };
+        const size_t dataDal = place("DataDal"), dataAl = place("DataAl");
+        std::vector<size_t> prices;
+        for (const char* group : {"Lis", "Prz"})
+            for (int n = 1; n <= kPriceDays; ++n) prices.push_back(place(group + std::to_string(n) + "gg"));
+        for (int n = 1; n <= kPriceDays; ++n) prices.push_back(place("Prz" + std::to_string(n) + "ggPag"));
+        const size_t ritrovo = place("ritrovo"), maps = place("Maps"), idAgenzia = place("idAgenzia");
         ForEachRow(sessioni, [&] {
             try {
-                std::vector<std::string> values = {SqlNumber(idCorsoWeb), SqlDate(sessioni["DataDal"]),
-                                                   SqlDate(sessioni["DataAl"])};
-                for (const char* group : {"Lis", "Prz"})
-                    for (int n = 1; n <= kPriceDays; ++n) values.push_back(SqlAmount(sessioni[group + std::to_string(n) + "gg"]));
-                for (int n = 1; n <= kPriceDays; ++n) values.push_back(SqlAmount(sessioni["Prz" + std::to_string(n) + "ggPag"]));
-                values.push_back(SqlDoubleQuotes(sessioni["ritrovo"]));
-                values.push_back(SqlDoubleQuotes(sessioni["Maps"]));
+                std::vector<std::string> values = {SqlNumber(idCorsoWeb), SqlDate(sessioni.FieldAt(dataDal)),
+                                                   SqlDate(sessioni.FieldAt(dataAl))};
+                values.reserve(columns.size());
+                for (size_t price : prices) values.push_back(SqlAmount(sessioni.FieldAt(price)));
+                values.push_back(SqlDoubleQuotes(sessioni.FieldAt(ritrovo)));
+                values.push_back(SqlDoubleQuotes(sessioni.FieldAt(maps)));
                 values.push_back(idScuola);
-                values.push_back(SqlNumber(sessioni["idAgenzia"]));
+                values.push_back(SqlNumber(sessioni.FieldAt(idAgenzia)));
                 Web().Insert(MakeRow(kSessionTable, columns, values));
             } catch (const Error&) {
                 // this session is skipped; the others still go

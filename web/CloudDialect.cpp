@@ -203,10 +203,9 @@ std::string QuotedName(const std::string& name) {
 // (see web/RowMatch.h); empty when the type has none here. Each is one cheap conversion per
 // value: the server computes them for every row of every table compared.
 std::string DigestTextSql(const std::string& c, const std::string& type) {
-    if (type == "int2" || type == "int4" || type == "int8" || type == "float4" || type == "text" ||
-        type == "varchar" || type == "bpchar")
+    if (type == "int2" || type == "int4" || type == "int8" || type == "float4" || type == "float8" ||
+        type == "text" || type == "varchar" || type == "bpchar")
         return c + "::text";
-    if (type == "float8") return "(" + c + " + 0)::text";  // + 0: no negative zero
     if (type == "bool") return c + "::int::text";
     if (type == "numeric")  // without the trailing zeros of its fraction: 12.50 is 12.5
         return "CASE WHEN " + c + "::text LIKE '%.%' THEN rtrim(rtrim(" + c + "::text, '0'), '.') ELSE " + c + "::text END";

@@ -309,7 +309,9 @@ bool RowLayout::AppendServerText(std::string& out, const SqlValue& literal, cons
         if (!n) return false;
         char buffer[40];
         std::to_chars_result end;
-        if (*n == std::trunc(*n) && std::fabs(*n) < 1e15)
+        if (*n == 0 && std::signbit(*n) && (type == "float8" || type == "float4"))
+            end = {std::copy_n("-0", 2, buffer), std::errc()};  // a float keeps the sign of its zero
+        else if (*n == std::trunc(*n) && std::fabs(*n) < 1e15)
             end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(*n));
         else  // the shortest exact digits, as the server writes a float8 (a fraction in an integer column never matches)
             end = std::to_chars(buffer, buffer + sizeof buffer, *n, std::chars_format::general);
