@@ -60,6 +60,11 @@ void CloudWriter::CheckStop() const {
 Recordset CloudWriter::GetRecordset(const std::string& sql) {
     if (!inCycle_) return backend_->GetRecordset(sql);
     CheckStop();
+    {
+        std::vector<FieldInfo> fields;
+        std::vector<Row> rows;
+        if (ReadAlongWaitingParts(sql, fields, rows)) return Recordset(std::move(fields), std::move(rows));
+    }
     ReadWaitingParts();
     Flush();
     try {
@@ -127,6 +132,15 @@ void CloudWriter::ReadRows(const std::string& sql, const std::function<void(cons
                            const std::function<void(const Row&)>& row) {
     if (!inCycle_) return backend_->ReadRows(sql, fields, row);
     CheckStop();
+    {
+        std::vector<FieldInfo> answer;
+        std::vector<Row> rows;
+        if (ReadAlongWaitingParts(sql, answer, rows)) {
+            fields(answer);
+            for (const Row& r : rows) row(r);
+            return;
+        }
+    }
     ReadWaitingParts();
     Flush();
     try {
@@ -156,7 +170,8 @@ CloudWriter::WaitingPart* CloudWriter::WaitingFor(const std::string& key) {
 }
 
 void CloudWriter::ReadContents(const std::vector<ContentQuery>& parts, std::vector<std::unique_ptr<RowLayout>>& layouts,
-                               const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row) {
+                               const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row,
+                               const PlainRead* plain) {
     layouts.clear();
     layouts.resize(parts.size());
     std::vector<bool> digests(parts.size(), false);
@@ -182,12 +197,18 @@ void CloudWriter::ReadContents(const std::vector<ContentQuery>& parts, std::vect
         }
         queries.push_back(sql.empty() ? RowsOfTableSql(dbms_, "*", scope.table, scope.where) : sql);
     }
+    if (plain) queries.push_back(plain->sql);
     backend_->ReadRowSets(
         queries,
         [&](size_t q, const std::vector<FieldInfo>& fields) {
-            if (!digests[q]) layouts[q] = std::make_unique<RowLayout>(fields, "ID", parts[q].skip);
+            if (q == parts.size()) plain->fields(fields);
+            else if (!digests[q]) layouts[q] = std::make_unique<RowLayout>(fields, "ID", parts[q].skip);
         },
         [&](size_t q, const Row& r) {
+            if (q == parts.size()) {
+                plain->row(r);
+                return;
+            }
             if (!digests[q]) {
                 const RowLayout& layout = *layouts[q];
                 if (std::optional<int64_t> id = layout.IdOf(r))
@@ -202,23 +223,39 @@ void CloudWriter::ReadContents(const std::vector<ContentQuery>& parts, std::vect
         });
 }
 
-void CloudWriter::ReadWaitingParts() {
-    if (waiting_.empty()) return;
+void CloudWriter::ReadWaitingParts(const std::vector<ContentQuery>& more,
+                                   std::vector<std::unique_ptr<RowLayout>>* moreLayouts,
+                                   const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& moreRow,
+                                   const PlainRead* plain) {
+    if (waiting_.empty() && more.empty() && !plain) return;
     std::vector<WaitingPart> waiting;
     waiting.swap(waiting_);
+    const size_t waitingBytes = waitingBytes_;
     waitingBytes_ = 0;
     std::vector<ContentQuery> queries;
     for (const WaitingPart& w : waiting) queries.push_back({&w.scope, ""});
+    queries.insert(queries.end(), more.begin(), more.end());
     std::vector<std::unique_ptr<RowLayout>> layouts;
     std::vector<OpenPart> read(waiting.size());
     sender_.Wait();  // the connection is the sender's while it sends
     try {
-        ReadContents(queries, layouts, [&](size_t q, int64_t id, const Variant*, const RowHash& content) {
-            read[q].rows.Add(content, id);
-        });
+        ReadContents(
+            queries, layouts,
+            [&](size_t q, int64_t id, const Variant* skipped, const RowHash& content) {
+                if (q < waiting.size()) read[q].rows.Add(content, id);
+                else moreRow(q - waiting.size(), id, skipped, content);
+            },
+            plain);
     } catch (const DbError& e) {
+        const bool alive = backend_->TransactionAlive();
+        if (plain && alive && !IsTransientFailure(dbms_, e.state(), e.native())) {
+            // The query that came along may be the one refused: the parts wait to be read alone.
+            waiting_ = std::move(waiting);
+            waitingBytes_ = waitingBytes;
+            throw;
+        }
         throw TransactionLost{"Cannot read the cloud's rows to compare: " + std::string(e.what()),
-                              !backend_->TransactionAlive() && IsTransientFailure(dbms_, e.state(), e.native())};
+                              !alive && IsTransientFailure(dbms_, e.state(), e.native())};
     }
     for (size_t i = 0; i < waiting.size(); ++i) {
         if (!layouts[i]) throw TransactionLost{"The cloud gave no columns for " + waiting[i].scope.table, false};
@@ -226,8 +263,35 @@ void CloudWriter::ReadWaitingParts() {
         read[i].scope = waiting[i].scope;
         parts_[TableKey(waiting[i].scope.table)] = std::move(read[i]);
     }
+    if (moreLayouts)
+        moreLayouts->assign(std::make_move_iterator(layouts.begin() + static_cast<long>(waiting.size())),
+                            std::make_move_iterator(layouts.end()));
     for (WaitingPart& w : waiting)
         for (CloudRow& row : w.rows) PlaceRow(std::move(row), w.key);
+}
+
+bool CloudWriter::ReadAlongWaitingParts(const std::string& sql, std::vector<FieldInfo>& fields, std::vector<Row>& rows) {
+    // Only when nothing is held: the query must see every write handed in before it.
+    if (waiting_.empty() || !held_.empty()) return false;
+    const long heldBefore = rowsHeld_;
+    bool answered = false;
+    const PlainRead plain{sql, [&](const std::vector<FieldInfo>& f) {
+                              fields = f;
+                              answered = true;
+                          },
+                          [&](const Row& r) { rows.push_back(r); }};
+    try {
+        ReadWaitingParts({}, nullptr, {}, &plain);
+    } catch (const DbError&) {
+        fields.clear();
+        rows.clear();
+        return false;  // read again the usual way, which tells whose the failure is
+    }
+    // The rows waiting were all found in the cloud: the answer stands as if read after them.
+    if (rowsHeld_ == heldBefore && answered) return true;
+    fields.clear();
+    rows.clear();
+    return false;
 }
 
 void CloudWriter::CloseParts(const std::string& table) {
@@ -330,7 +394,6 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
                                 std::vector<Family> families) {
     if (!inCycle_) throw Error("Families are written only within a cycle");
     CheckStop();
-    ReadWaitingParts();
     for (Family& f : families) {
         CutTexts(f.parent.table, f.parent.columns, f.parent.values);
         for (CloudRow& c : f.children) CutTexts(c.table, c.columns, c.values);
@@ -339,26 +402,34 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
     std::vector<std::vector<std::optional<int64_t>>> keptChildren(families.size());
     for (size_t t = 0; t < families.size(); ++t) keptChildren[t].resize(families[t].children.size());
     if (comparing_) {
-        CloseParts(parents.table);
-        CloseParts(children.table);
         std::vector<std::unique_ptr<RowLayout>> layouts;
         std::vector<std::pair<int64_t, RowHash>> cloudParents;
         std::vector<CloudChild> cloudChildren;
-        // Both parts in one round trip, after what is held.
-        Flush();
-        try {
-            ReadContents({{&parents, ""}, {&children, parentColumn}}, layouts,
-                         [&](size_t q, int64_t id, const Variant* parent, const RowHash& content) {
-                             if (q == 0) {
-                                 cloudParents.emplace_back(id, content);
-                                 return;
-                             }
-                             const bool known = parent && !parent->isNull() && !parent->isEmpty();
-                             cloudChildren.push_back({id, known ? parent->toInt64() : 0, content});
-                         });
-        } catch (const DbError& e) {
-            if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
-            throw;
+        const std::vector<ContentQuery> familyParts = {{&parents, ""}, {&children, parentColumn}};
+        const auto familyRow = [&](size_t q, int64_t id, const Variant* parent, const RowHash& content) {
+            if (q == 0) {
+                cloudParents.emplace_back(id, content);
+                return;
+            }
+            const bool known = parent && !parent->isNull() && !parent->isEmpty();
+            cloudChildren.push_back({id, known ? parent->toInt64() : 0, content});
+        };
+        // Both parts in one round trip, with the parts waiting when nothing is held that the
+        // read must see (nothing is, when the cycle has written nothing yet).
+        if (held_.empty() && !parts_.count(TableKey(parents.table)) && !parts_.count(TableKey(children.table)) &&
+            !WaitingFor(TableKey(parents.table)) && !WaitingFor(TableKey(children.table))) {
+            ReadWaitingParts(familyParts, &layouts, familyRow);
+        } else {
+            ReadWaitingParts();
+            CloseParts(parents.table);
+            CloseParts(children.table);
+            Flush();
+            try {
+                ReadContents(familyParts, layouts, familyRow);
+            } catch (const DbError& e) {
+                if (!backend_->TransactionAlive() || IsTransientFailure(dbms_, e.state(), e.native())) Lost(e);
+                throw;
+            }
         }
         const RowLayout* parentLayout = layouts[0].get();
         const RowLayout* childLayout = layouts[1].get();
@@ -383,6 +454,7 @@ void CloudWriter::WriteFamilies(const RowScope& parents, const RowScope& childre
         Unchanged(parents.table, keptParents);
         Unchanged(children.table, kept);
     } else {
+        ReadWaitingParts();
         Hold(children.DeleteSql());
         Hold(parents.DeleteSql());
     }
@@ -500,6 +572,7 @@ std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::str
 }
 
 void CloudWriter::Hold(const std::string& sql) {
+    ++rowsHeld_;
     Held held;
     held.table = TableOfStatement(sql);
     held.text = VerbOfStatement(sql) == "update" ? CutUpdateTexts(held.table, sql) : sql;
@@ -508,6 +581,7 @@ void CloudWriter::Hold(const std::string& sql) {
 }
 
 void CloudWriter::HoldRow(CloudRow row) {
+    ++rowsHeld_;
     // Rows of one head in a row travel as one multi-row INSERT.
     if (held_.empty() || held_.back().head != row.head) {
         Held held;

@@ -189,20 +189,37 @@ private:
     void PlaceRow(CloudRow row, const std::string& key);
     // The waiting part of the table (keyed as TableKey gives it), if any.
     WaitingPart* WaitingFor(const std::string& key);
-    // Reads every waiting part in one round trip (none kept of the cloud's rows but their
-    // content and id), then compares the rows handed in for them. A part that cannot be read
-    // ends the cycle (TransactionLost): its rows cannot be placed.
-    void ReadWaitingParts();
     // A part to read for comparing, and the column (if any) that holds a parent's id.
     struct ContentQuery {
         const RowScope* scope;
         std::string skip;
     };
+    // A query of the publisher's, read with the parts in the same round trip.
+    struct PlainRead {
+        std::string sql;
+        std::function<void(const std::vector<FieldInfo>&)> fields;
+        std::function<void(const Row&)> row;
+    };
+    // Reads every waiting part in one round trip (none kept of the cloud's rows but their
+    // content and id), then compares the rows handed in for them. A part that cannot be read
+    // ends the cycle (TransactionLost): its rows cannot be placed. The same round trip may
+    // carry `more` parts, whose layouts and rows go to `moreLayouts` and `moreRow`, and a plain
+    // query; when that fails and the transaction lives on, the parts wait again and the
+    // DbError is raised.
+    void ReadWaitingParts(const std::vector<ContentQuery>& more = {},
+                          std::vector<std::unique_ptr<RowLayout>>* moreLayouts = nullptr,
+                          const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& moreRow = {},
+                          const PlainRead* plain = nullptr);
+    // A read of the publisher's made with the waiting parts' read, in one round trip, when
+    // nothing is held: true when every row waiting was found, so that no write comes before the
+    // query's answer (`fields`, `rows`). False when it must be read again after the writes.
+    bool ReadAlongWaitingParts(const std::string& sql, std::vector<FieldInfo>& fields, std::vector<Row>& rows);
     // Reads the parts in one round trip, keeping of each row its id, its skipped column's value
     // and its content (the server's digest where it gives one); `layouts` gets each part's
-    // layout. Raises the cloud's DbError.
+    // layout. A plain query may come last. Raises the cloud's DbError.
     void ReadContents(const std::vector<ContentQuery>& parts, std::vector<std::unique_ptr<RowLayout>>& layouts,
-                      const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row);
+                      const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row,
+                      const PlainRead* plain = nullptr);
     // Deletes what is left of the open parts (of one table when named), by id.
     void CloseParts(const std::string& table = "");
     void DeleteIds(const RowScope& scope, const std::vector<int64_t>& ids);
@@ -245,6 +262,7 @@ private:
     size_t waitingBytes_ = 0;
     std::vector<Held> held_;
     size_t heldBytes_ = 0;
+    long rowsHeld_ = 0;  // writes held since the writer was made
     bool inCycle_ = false;
     CloudDbms dbms_ = CloudDbms::Other;  // read at the cycle's start: a lost link cannot answer later
     long roundTripsAtBegin_ = 0;

@@ -2,6 +2,7 @@
 // wrappers, which override only the calls they record or make fail.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ public:
     void SetPassword(const std::string& v) override { inner_->SetPassword(v); }
     Recordset GetRecordset(const std::string& sql) override { return inner_->GetRecordset(sql); }
     CommandResult ExecuteCommand(const std::string& sql) override { return inner_->ExecuteCommand(sql); }
+    void ReadRows(const std::string& sql, const std::function<void(const std::vector<FieldInfo>&)>& fields,
+                  const std::function<void(const Row&)>& row) override {
+        inner_->ReadRows(sql, fields, row);
+    }
+    void ReadRowSets(const std::vector<std::string>& queries,
+                     const std::function<void(size_t, const std::vector<FieldInfo>&)>& fields,
+                     const std::function<void(size_t, const Row&)>& row) override {
+        inner_->ReadRowSets(queries, fields, row);
+    }
     CloudDbms Dbms() override { return inner_->Dbms(); }
     void BeginTransaction() override { inner_->BeginTransaction(); }
     void CommitTransaction() override { inner_->CommitTransaction(); }

@@ -571,3 +571,44 @@ TEST_P(CloudWriterTest, EveryKindOfValueIsFoundAgainAndEveryChangeIsSeen) {
 
 }  // namespace
 }  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A read of the publisher's while rows wait for their part to be read: it travels with the
+// part's read, and its answer stands only when none of the rows waiting had to be written.
+TEST_P(CloudWriterTest, AReadWithRowsWaitingSeesTheirWritesAndCostsNoRoundTripOfItsOwn) {
+    writer_->BeginCycle();
+    for (int n = 1; n <= 3; ++n) writer_->Insert(Agency(n, "agenzia " + std::to_string(n)));
+    writer_->CommitCycle();
+    const RowScope scope{"t_Agenzie", "t_Agenzie.IDScuola = 9"};
+    const auto count = [&](const std::string& where) {
+        Recordset rs = writer_->GetRecordset("SELECT count(*) AS n FROM t_Agenzie WHERE IDScuola = 9 AND " + where);
+        rs.MoveFirst();
+        return rs["n"].toLong();
+    };
+
+    writer_->BeginCycle();
+    writer_->Replace(scope);
+    writer_->Insert(Agency(1, "agenzia 1"));
+    writer_->Insert(Agency(2, "agenzia 2"));
+    const long trips = writer_->RoundTrips();
+    EXPECT_EQ(count("IDAgenzia <= 3"), 3);  // the third goes at the commit
+    if (IsServer(GetParam())) {
+        EXPECT_EQ(writer_->RoundTrips() - trips, 1);
+    }
+    writer_->CommitCycle();
+    EXPECT_EQ(writer_->Report().tables.at("t_agenzie").unchanged, 2);
+
+    // A row waiting that is new: the read must come after its write.
+    writer_->BeginCycle();
+    writer_->Replace(scope);
+    writer_->Insert(Agency(1, "agenzia 1"));
+    writer_->Insert(Agency(4, "nuova"));
+    EXPECT_EQ(count("Descrizione = 'nuova'"), 1);
+    writer_->CommitCycle();
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"agenzia 1", "nuova"}));
+}
+
+}  // namespace
+}  // namespace tw::test
