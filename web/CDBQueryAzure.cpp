@@ -11,9 +11,25 @@ CDBQueryAzure::CDBQueryAzure(CTarveloDB& db) : db_(db) {}
 
 CDBQueryAzure::~CDBQueryAzure() = default;
 
+namespace {
+
+bool SameCloud(const WebDatabaseSettings& a, const WebDatabaseSettings& b) {
+    return a.databaseName == b.databaseName && a.server == b.server && a.driver == b.driver && a.user == b.user &&
+           a.password == b.password && a.options == b.options && a.statementTimeout == b.statementTimeout;
+}
+
+}  // namespace
+
 bool CDBQueryAzure::Initialize() {
     const RunContext& context = db_.Context();
     WebDatabaseSettings settings = ReadWebDatabaseSettings(context.programDir, context.webDatabaseName);
+    // The run's second identity on the same cloud database keeps the connection: a login and
+    // the driver's own reads cost some five round trips.
+    if (web_ && SameCloud(settings, settings_)) {
+        settings_ = settings;
+        ForgetCycleReads();
+        return true;
+    }
     std::unique_ptr<WebDatabase> component = CreateWebDatabase(settings, context.programDir);
     if (context.wrapWebDatabase) component = context.wrapWebDatabase(std::move(component));
     return Initialize(std::move(component), settings);

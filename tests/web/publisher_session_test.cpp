@@ -2,6 +2,7 @@
 // cloud engines over the rows of tests/fixtures/cloud_schools_to_clear.sql.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -260,6 +261,31 @@ TEST(PublisherStatements, BeforeInitializeSessionsAnswerTheirSafeValuesAndCleari
     EXPECT_TRUE(web.TransazioneIncorso(1));
     EXPECT_EQ(web.CorsoEsiste("1", 152), 0);
     EXPECT_THROW(web.EliminaAgenzie("1"), Error);
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// The run's second identity publishes into the same cloud database: it keeps the connection
+// (a login costs round trips); another cloud database gets a connection of its own.
+TEST_P(PublisherTest, TheSecondIdentityOnTheSameCloudKeepsTheConnection) {
+    EXPECT_EQ(Web().idScuola("NESSUNA"), 0);
+    EXPECT_EQ(Web().LastError(), "");
+    const CloudWriter* first = &Web().Web();
+    const long trips = Web().Web().RoundTrips();
+    ASSERT_TRUE(Web().Initialize());
+    EXPECT_EQ(&Web().Web(), first);
+    EXPECT_EQ(Web().Web().RoundTrips(), trips);  // no new login
+    EXPECT_EQ(Web().idScuola("NESSUNA"), 0);
+    EXPECT_EQ(Web().LastError(), "");
+
+    std::ofstream(dir_.path() / "TVDataServer.ini", std::ios::app) << "TimeoutComando=17\n";
+    ASSERT_TRUE(Web().Initialize());
+    EXPECT_NE(&Web().Web(), first);
+    EXPECT_EQ(Web().Settings().statementTimeout, 17);
 }
 
 }  // namespace
