@@ -282,13 +282,11 @@ bool CloudWriter::ReadAlongWaitingParts(const std::string& sql, std::vector<Fiel
                           [&](const Row& r) { rows.push_back(r); }};
     try {
         ReadWaitingParts({}, nullptr, {}, &plain);
+        // The rows waiting were all found in the cloud: the answer stands as if read after them.
+        if (rowsHeld_ == heldBefore && answered) return true;
     } catch (const DbError&) {
-        fields.clear();
-        rows.clear();
-        return false;  // read again the usual way, which tells whose the failure is
+        // read again the usual way, which tells whose the failure is
     }
-    // The rows waiting were all found in the cloud: the answer stands as if read after them.
-    if (rowsHeld_ == heldBefore && answered) return true;
     fields.clear();
     rows.clear();
     return false;

@@ -391,15 +391,19 @@ std::string OdbcWebDatabase::WriteSql(CloudDbms dbms, const UnitWrite& write) {
     if (!write.head || !write.table || !write.columns) return write.Sql();
     const std::string typesSql = ColumnTypesSql(dbms);
     if (typesSql.empty()) return write.Sql();
+    const std::map<std::string, std::string>& types = ColumnTypes(typesSql);
+    if (dbms != CloudDbms::SqlServer)
+        return OrValues(ArrayInsertSql(*write.table, *write.columns, types, *write.rows, write.first, write.count), write);
+    if (!TakesJsonRows()) return write.Sql();
+    return OrValues(JsonInsertSql(*write.table, *write.columns, types, *write.rows, write.first, write.count), write);
+}
+
+const std::map<std::string, std::string>& OdbcWebDatabase::ColumnTypes(const std::string& typesSql) {
     if (!columnTypes_) {
         Recordset rs = Query(typesSql);
         KeepColumnTypes(rs);
     }
-    if (dbms != CloudDbms::SqlServer)
-        return OrValues(ArrayInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count),
-                        write);
-    if (!TakesJsonRows()) return write.Sql();
-    return OrValues(JsonInsertSql(*write.table, *write.columns, *columnTypes_, *write.rows, write.first, write.count), write);
+    return *columnTypes_;
 }
 
 std::string OdbcWebDatabase::OrValues(std::string sql, const UnitWrite& write) {
@@ -489,13 +493,10 @@ std::map<std::string, size_t> OdbcWebDatabase::ColumnWidths() {
 
 std::vector<TypedColumn> OdbcWebDatabase::TypedColumns(const std::string& table) {
     if (Dbms() != CloudDbms::PostgreSQL) return {};
-    if (!columnTypes_) {
-        Recordset rs = Query(ColumnTypesSql(CloudDbms::PostgreSQL));
-        KeepColumnTypes(rs);
-    }
+    const std::map<std::string, std::string>& types = ColumnTypes(ColumnTypesSql(CloudDbms::PostgreSQL));
     std::vector<TypedColumn> columns;
     const std::string prefix = Lower(table) + ".";
-    for (auto c = columnTypes_->lower_bound(prefix); c != columnTypes_->end() && c->first.rfind(prefix, 0) == 0; ++c)
+    for (auto c = types.lower_bound(prefix); c != types.end() && c->first.rfind(prefix, 0) == 0; ++c)
         columns.push_back({c->first.substr(prefix.size()), c->second});
     return columns;
 }

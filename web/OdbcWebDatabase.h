@@ -112,6 +112,8 @@ private:
     static std::string OrValues(std::string sql, const UnitWrite& write);
     // Keeps the column types of a (t, c, y) result.
     void KeepColumnTypes(Recordset& rs);
+    // The column types ("table.column" -> type name), read with `typesSql` once per component.
+    const std::map<std::string, std::string>& ColumnTypes(const std::string& typesSql);
     // SQL Server: whether the server reads rows as JSON (OPENJSON), asked once.
     bool TakesJsonRows();
 

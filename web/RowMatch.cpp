@@ -23,15 +23,23 @@ bool IsNumberType(Variant::Type t) {
 // Numbers in 15 significant digits: the amounts written never carry more, and a FLOAT read
 // back through a driver's text form may differ beyond them. (Whole numbers, most of them,
 // take the short way: a school's rows hold millions of values.)
-void AppendNumber(std::string& out, double n) {
+// A number's text: a whole number below 10^15 without a fraction, any other in `digits`
+// significant digits (0: the shortest that reads back exactly).
+void AppendNumberText(std::string& out, double n, int digits) {
     char buffer[40];
     std::to_chars_result end;
     if (n == std::trunc(n) && std::fabs(n) < 1e15)
         end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(n));
+    else if (digits > 0)
+        end = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, digits);
     else
-        end = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
-    out += 'n';
+        end = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general);
     out.append(buffer, end.ptr);
+}
+
+void AppendNumber(std::string& out, double n) {
+    out += 'n';
+    AppendNumberText(out, n, 15);
 }
 
 void AppendDate(std::string& out, double serial) {
@@ -307,15 +315,10 @@ bool RowLayout::AppendServerText(std::string& out, const SqlValue& literal, cons
         }
         std::optional<double> n = ParseNumber(text ? std::string_view(literal.text) : std::string_view(literal.raw));
         if (!n) return false;
-        char buffer[40];
-        std::to_chars_result end;
         if (*n == 0 && std::signbit(*n) && (type == "float8" || type == "float4"))
-            end = {std::copy_n("-0", 2, buffer), std::errc()};  // a float keeps the sign of its zero
-        else if (*n == std::trunc(*n) && std::fabs(*n) < 1e15)
-            end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(*n));
+            value = "-0";  // a float keeps the sign of its zero
         else  // the shortest exact digits, as the server writes a float8 (a fraction in an integer column never matches)
-            end = std::to_chars(buffer, buffer + sizeof buffer, *n, std::chars_format::general);
-        value.assign(buffer, end.ptr);
+            AppendNumberText(value, *n, 0);
     } else if (field.type == Variant::Type::Date) {
         if (!text) return false;
         std::optional<double> serial = ParseDate(literal.text);
