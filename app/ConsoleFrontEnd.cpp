@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/FrontEnd.h"
+#include "app/ConsoleFrontEnd.h"
 #include "platform/Console.h"
 
 namespace tw {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunContext.h"
+#include "publication/RunContext.h"
 
 namespace tw {
 

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/CycleSummary.h"
-#include "app/RunContext.h"
-#include "app/StartFailure.h"
+#include "publication/CommandLine.h"
+#include "publication/CycleSummary.h"
+#include "publication/RunContext.h"
+#include "publication/StartFailure.h"
 #include "config/CConfigurazione.h"
-#include "localdb/CTarvelo.h"
-#include "localdb/CTarveloDB.h"
+#include "publication/CTarvelo.h"
+#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "app/FrontEnd.h"
-#include "app/SessionCutting.h"
+#include "publication/FrontEnd.h"
+#include "publication/SessionCutting.h"
 #include "platform/Recordset.h"
 #include "web/CloudWriter.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FrontEnd.h"
+#include "app/ConsoleFrontEnd.h"
 #include "app/Main.h"
 #include "platform/Console.h"
 #include "platform/Process.h"

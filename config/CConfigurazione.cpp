@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "localdb/CTarveloDB.h"
+#include "localdb/LocalObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"

@@ -17,7 +17,7 @@
 
 namespace tw {
 
-class CTarveloDB;
+class LocalObjects;
 
 class CConfigurazione {
 public:
@@ -26,7 +26,7 @@ public:
     static constexpr const char* kSettingsSection = "Configurazione";
     static constexpr const char* kPathFTKey = "PathFT";
 
-    explicit CConfigurazione(CTarveloDB& db) : db_(db) {}
+    explicit CConfigurazione(LocalObjects& db) : db_(db) {}
     CConfigurazione(const CConfigurazione&) = delete;
     CConfigurazione& operator=(const CConfigurazione&) = delete;
 
@@ -220,7 +220,7 @@ private:
     // Reads the first row of the table into its properties; without a row it does nothing.
     void ReadTable(const SettingsTable& table);
 
-    CTarveloDB& db_;
+    LocalObjects& db_;
     Values v_{};  // value-initialised: zeros, empty texts, Empty variants
 };
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/WindowLayout.h"
+#include "gui/WindowLayout.h"
 
 namespace tw::gui {
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/WindowLayout.h"
+#include "gui/WindowLayout.h"
 
 namespace tw::gui {
 namespace {

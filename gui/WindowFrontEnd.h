@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/FrontEnd.h"
+#include "publication/FrontEnd.h"
 
 namespace tw {
 

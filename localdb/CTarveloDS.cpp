@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/NumberText.h"
 
 namespace tw {
 
@@ -21,19 +22,19 @@ long Command::Execute() {
     return connection_->Execute(text_);
 }
 
-CTarveloDS::CTarveloDS(RunContext& context) : context_(context) {
-    auto ini = context_.programDir / kIniFile;
+CTarveloDS::CTarveloDS(LocalRun& run) : run_(run) {
+    auto ini = run_.ProgramFolder() / kIniFile;
     connectionString_ = GetPrivateProfileString(ini, "DataBase", "Nome");
     if (TrimBlanks(connectionString_).empty()) {
         std::error_code ec;
         std::string cause = std::filesystem::exists(ini, ec) ? "[DataBase] Nome is blank in '" + ini.string() + "'"
                                                               : "Cannot read '" + ini.string() + "': no such file";
         startFailure_ = std::string(kNoIniMessage) + "\r" + cause;
-        context_.Message(startFailure_, MsgIcon::Critical);
+        run_.Message(startFailure_, MsgIcon::Critical);
         return;
     }
     std::string web = GetPrivateProfileString(ini, "TarveloWeb", "Nome");
-    context_.webDatabaseName = TrimBlanks(web).empty() ? kDefaultWebName : web;
+    webDatabaseName_ = TrimBlanks(web).empty() ? kDefaultWebName : web;
     try {
         connection_ = Open();
     } catch (const Error&) {
@@ -49,7 +50,7 @@ CTarveloDS::~CTarveloDS() {
 }
 
 std::unique_ptr<LocalConnection> CTarveloDS::Open() const {
-    auto connection = OpenLocalConnection(connectionString_, context_.programDir);
+    auto connection = OpenLocalConnection(connectionString_, run_.ProgramFolder());
     if (lockWait_) connection->SetLockWait(*lockWait_);
     return connection;
 }
@@ -71,7 +72,7 @@ void CTarveloDS::AperturaDatabase() {
 
 void CTarveloDS::Fail(const std::string& cause) {
     startFailure_ = std::string(kOpenFailedMessage) + "\r" + cause;
-    context_.Message(startFailure_, MsgIcon::Critical);
+    run_.Message(startFailure_, MsgIcon::Critical);
     throw EndProgram{2, startFailure_};
 }
 
@@ -163,11 +164,10 @@ Recordset CTarveloDS::OpenRecordset(const std::string& sql, bool readOnly) {
         if (readCacheOn_ && readOnly) readCache_.emplace(sql, CachedRead{rs.Clone(), TablesIn(sql)});
         return rs;
     } catch (const Error& e) {
-        if (context_.flags.MostraMessaggi) {
-            context_.view->MsgBox(std::string(kQueryFailedMessage) + "\r" + e.what(), MsgIcon::Information,
-                                  RunContext::kAppTitle);
+        if (run_.ShowsMessages()) {
+            run_.ShowMessage(std::string(kQueryFailedMessage) + "\r" + e.what(), MsgIcon::Information);
             // Only the last failure stays in the file.
-            std::ofstream out(context_.programDir / "errQuery.txt", std::ios::binary | std::ios::trunc);
+            std::ofstream out(run_.ProgramFolder() / "errQuery.txt", std::ios::binary | std::ios::trunc);
             out << sql << "\r\n";
         }
         return Recordset();
@@ -246,6 +246,25 @@ std::string CTarveloDS::StringaConnessioneDatabase() const {
 void CTarveloDS::SetLockWait(std::chrono::milliseconds wait) {
     lockWait_ = wait;
     if (connection_) connection_->SetLockWait(wait);
+}
+
+bool UpdateFieldByKey(CTarveloDS& ds, int32_t key, const std::vector<std::string>& fields,
+                      const std::vector<Variant>& values, const std::string& table, const std::string& keyColumn) {
+    Recordset rs = ds.OpenRecordset("SELECT * FROM " + table + " WHERE " + keyColumn + " = " + Str(double(key)), false);
+    bool saved = false;
+    try {
+        rs.MoveFirst();
+        try {
+            rs.Update(fields, values);
+            saved = true;
+        } catch (const Error&) {
+            rs.CancelUpdate();
+        }
+    } catch (const Error&) {
+        // no row with that key (or the query failed): nothing written
+    }
+    if (rs.IsOpen()) rs.Close();
+    return saved;
 }
 
 }  // namespace tw

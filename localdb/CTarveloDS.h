@@ -9,7 +9,7 @@
 // Failures: a blank connection string leaves the object uninitialised (message when
 // messages are on, naming the settings file); a connection that cannot be opened leaves it
 // initialised, and each later query fails. OpenRecordset returns a closed recordset when
-// the query fails.
+// the query fails. `run` outlives the object.
 #pragma once
 
 #include <chrono>
@@ -20,9 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/RunContext.h"
-#include "platform/Recordset.h"
 #include "localdb/LocalConnection.h"
+#include "localdb/LocalRun.h"
+#include "platform/Recordset.h"
 
 namespace tw {
 
@@ -44,7 +44,7 @@ public:
     static constexpr const char* kIniFile = "TVDataServer.ini";
     static constexpr const char* kDefaultWebName = "Tarvelo.web";
 
-    explicit CTarveloDS(RunContext& context);
+    explicit CTarveloDS(LocalRun& run);
     ~CTarveloDS();
     CTarveloDS(const CTarveloDS&) = delete;
     CTarveloDS& operator=(const CTarveloDS&) = delete;
@@ -80,6 +80,9 @@ public:
     bool InTransaction() const { return connection_ && connection_->InTransaction(); }
 
     bool Inizializzato() const { return initialised_; }
+    // The cloud database name the settings file gives ([TarveloWeb] Nome), "Tarvelo.web"
+    // when blank; empty when the file names no local database.
+    const std::string& WebDatabaseName() const { return webDatabaseName_; }
     void ChiudiDatabase();
     // Where the open connection leads: the database file's path, or the ODBC connection
     // string (never its password).
@@ -114,16 +117,22 @@ private:
         Recordset rows;
         std::set<std::string> tables;
     };
-    RunContext& context_;
+    LocalRun& run_;
     bool initialised_ = false;
     bool readCacheOn_ = false;
     std::set<std::string> tableNames_;  // of the database, while the cache is on
     std::unordered_map<std::string, CachedRead> readCache_;
     std::string connectionString_;
+    std::string webDatabaseName_;
     std::string startFailure_;
     std::optional<std::chrono::milliseconds> lockWait_;
     std::unique_ptr<LocalConnection> connection_;
 };
+
+// Writes `values` into `fields` of the row of `table` whose `keyColumn` equals `key`, in
+// one update. False when no row has that key or the save fails (the change is cancelled).
+bool UpdateFieldByKey(CTarveloDS& ds, int32_t key, const std::vector<std::string>& fields,
+                      const std::vector<Variant>& values, const std::string& table, const std::string& keyColumn);
 
 // Turns the read cache on for its lifetime.
 class ReadCacheScope {

@@ -1,7 +1,7 @@
 // The statements that bring an older local database up to the schema the current suite
 // expects, in the Jet data-definition dialect the office database speaks, in the order they
-// are sent. `CTarveloDB::controlloArchivi` sends them; they are kept apart so that the texts
-// can be checked on their own.
+// are sent, and the upgrade that sends them. The texts are kept apart so that they can be
+// checked on their own.
 #pragma once
 
 #include <string>
@@ -16,5 +16,12 @@ inline constexpr const char* kSchemaUpgradeMarker = "ALTER TABLE VE_FattureTesta
 // The 38 changes sent after a successful marker, in order. Some fail on a database that
 // already has them; each is sent whatever happened to the one before.
 std::vector<std::string> SchemaUpgradeStatements();
+
+class CTarveloDS;
+
+// Sends the marker, then, when it succeeds, every statement of SchemaUpgradeStatements
+// through `ds`; a statement that fails is passed over. Raises only what `ds` raises when it
+// has no connection.
+void UpgradeLocalSchema(CTarveloDS& ds);
 
 }  // namespace tw

@@ -29,4 +29,13 @@ private:
     long native_;
 };
 
+// Raised to end the program at once with an exit status: the run's way out of deep calls,
+// from any layer. Not an Error, so that nothing on the way swallows it. `message` is what the
+// user was told (a start-up failure's text with its cause), for the unattended report; empty
+// when nothing was said.
+struct EndProgram {
+    int status;
+    std::string message;
+};
+
 }  // namespace tw

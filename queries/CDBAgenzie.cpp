@@ -1,6 +1,6 @@
 #include "queries/CDBAgenzie.h"
 
-#include "localdb/CTarveloDB.h"
+#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -13,7 +13,7 @@ namespace tw {
 Recordset CDBAgenzie::Open(const std::string& sql) { return db_.DS().OpenRecordset(sql, true); }
 
 long CDBAgenzie::numero() {
-    HourglassScope hourglass(*db_.Context().view);
+    HourglassScope hourglass(db_.RunView());
     Recordset rs = Open("SELECT * FROM t_Agenzie");
     return rs.RecordCount();
 }
@@ -31,7 +31,7 @@ Recordset CDBAgenzie::listaAbilitateWEB() {
 }
 
 Recordset CDBAgenzie::Totali(const std::string& select, double dal, double al, bool escludi, bool soloOre) {
-    HourglassScope hourglass(*db_.Context().view);
+    HourglassScope hourglass(db_.RunView());
     std::string sql = select + " FROM t_agenzie LEFT JOIN t_Cartellini ON t_agenzie.IDAgenzia = t_Cartellini.IdAgenzia" +
                       " Where (((t_Cartellini.DataRegistrazione) >= " + JetDate(dal) +
                       " And (t_Cartellini.DataRegistrazione) <= " + JetDate(al) + "))";

@@ -16,11 +16,11 @@
 
 namespace tw {
 
-class CTarveloDB;
+class QueryObjects;
 
 class CDBAgenzie {
 public:
-    explicit CDBAgenzie(CTarveloDB& db) : db_(db) {}
+    explicit CDBAgenzie(QueryObjects& db) : db_(db) {}
     CDBAgenzie(const CDBAgenzie&) = delete;
     CDBAgenzie& operator=(const CDBAgenzie&) = delete;
 
@@ -52,7 +52,7 @@ private:
     // The first row's idAgenzia; 0 without rows.
     int32_t FirstId(const std::string& sql);
 
-    CTarveloDB& db_;
+    QueryObjects& db_;
 };
 
 }  // namespace tw

@@ -1,7 +1,7 @@
 #include "queries/CDBCorsi.h"
 
 #include "config/CConfigurazione.h"
-#include "localdb/CTarveloDB.h"
+#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
@@ -143,7 +143,7 @@ double CDBCorsi::UltimoGiorno(int32_t idCorso) {
 }
 
 int32_t CDBCorsi::IdStagionalitaDelGiorno(double data) {
-    HourglassScope hourglass(*db_.Context().view);
+    HourglassScope hourglass(db_.RunView());
     int32_t id = 0;
     try {
         Recordset rs = Open(std::string("SELECT t_Stagionalita.IDStagionalita ") +

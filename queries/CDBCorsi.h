@@ -16,12 +16,12 @@
 
 namespace tw {
 
-class CTarveloDB;
+class QueryObjects;
 class CourseDays;
 
 class CDBCorsi {
 public:
-    explicit CDBCorsi(CTarveloDB& db) : db_(db) {}
+    explicit CDBCorsi(QueryObjects& db) : db_(db) {}
     CDBCorsi(const CDBCorsi&) = delete;
     CDBCorsi& operator=(const CDBCorsi&) = delete;
 
@@ -64,7 +64,7 @@ private:
     // First row's field, or `fallback` when the query returns no row.
     Variant FirstValue(const std::string& sql, const std::string& field, const Variant& fallback);
 
-    CTarveloDB& db_;
+    QueryObjects& db_;
     const CourseDays* days_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "queries/CDBListinoCorsi.h"
 
 #include "config/CConfigurazione.h"
-#include "localdb/CTarveloDB.h"
+#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -52,7 +52,7 @@ double CDBListinoCorsi::prezzo(int32_t idCorso, double giorno, double numeroGior
     bool temporaneo = corsi.Temporaneo(idCorso);
     if (numeroGiorni == 0 || tipo == 0) return 0;
 
-    View& view = *db_.Context().view;
+    View& view = db_.RunView();
     HourglassScope hourglass(view);
     view.DoEvents();
 
@@ -102,7 +102,7 @@ double CDBListinoCorsi::prezzo(int32_t idCorso, double giorno, double numeroGior
 
 bool CDBListinoCorsi::EsisteListinoDellaStagionalita(int32_t idCorso, int32_t idStagionalita,
                                                      const Variant& idAgenzia) {
-    HourglassScope hourglass(*db_.Context().view);
+    HourglassScope hourglass(db_.RunView());
     bool listinoAgenzia = false;
     int32_t agenzia = 0;
     if (!idAgenzia.isNull() && idAgenzia.toDouble() >= 1) {
@@ -127,7 +127,7 @@ bool CDBListinoCorsi::EsisteListinoDellaStagionalita(int32_t idCorso, int32_t id
 }
 
 int32_t CDBListinoCorsi::IdStagionalitaDelGiorno(double giorno) {
-    HourglassScope hourglass(*db_.Context().view);
+    HourglassScope hourglass(db_.RunView());
     int32_t id = 0;
     try {
         Recordset rs = Open(std::string("SELECT t_stagionalita.IDStagionalita as idstagione") +
@@ -150,7 +150,7 @@ Recordset CDBListinoCorsi::ListaGGConsumo(int32_t idCorso, double giorno, bool a
         bool temporaneo = corsi.Temporaneo(idCorso);
         if (tipo == 0) return Recordset();
 
-        View& view = *db_.Context().view;
+        View& view = db_.RunView();
         HourglassScope hourglass(view);
         bool listinoWeb = false;
         if (idAgenzia == 0 && agenziaWeb) {

@@ -21,7 +21,7 @@
 
 namespace tw {
 
-class CTarveloDB;
+class QueryObjects;
 
 class CConfigurazione;
 
@@ -32,7 +32,7 @@ double ScontoApplicato(const CConfigurazione& config, double prezzo, double scon
 
 class CDBListinoCorsi {
 public:
-    explicit CDBListinoCorsi(CTarveloDB& db) : db_(db) {}
+    explicit CDBListinoCorsi(QueryObjects& db) : db_(db) {}
     CDBListinoCorsi(const CDBListinoCorsi&) = delete;
     CDBListinoCorsi& operator=(const CDBListinoCorsi&) = delete;
 
@@ -61,7 +61,7 @@ private:
     // First row's price rounded to cents, or `none` without rows.
     double FirstPrice(const std::string& sql, double none);
 
-    CTarveloDB& db_;
+    QueryObjects& db_;
 };
 
 }  // namespace tw

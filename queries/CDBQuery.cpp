@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "localdb/CTarveloDB.h"
+#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -57,7 +57,7 @@ Recordset CDBQuery::ListaCorsiWeb(double dalGiorno, int16_t ciclo, int32_t idCor
     sql += kCorsiWebFrom;
     sql += " WHERE ((t_RigheCorso.Data) >= " + JetDate(dalGiorno) + ")";
     sql += " AND (((t_Corsi.AttivoSuWeb)=-1) AND ((t_RigheCorso.InWeb)=-1)) ";
-    if (db_.Context().flags.NumeroCicli > 1)
+    if (db_.NumeroCicli() > 1)
         sql += ciclo == 2 ? " AND t_corsi.zirevir = -1" : " AND t_corsi.Zirevir <> -1";
     if (idCorso > 0) sql += " AND t_corsi.Idcorso =" + Str(idCorso);
     sql += kCorsiWebGroup;
@@ -86,7 +86,7 @@ Recordset CDBQuery::ListaServiziAggiuntivi() {
 
 Recordset CDBQuery::ListaTipologieCorsiWEB(int16_t ciclo) {
     std::string sql = std::string("SELECT t_TipologieCorsiWEB.*") + " FROM t_TipologieCorsiWEB";
-    if (db_.Context().flags.NumeroCicli > 1)
+    if (db_.NumeroCicli() > 1)
         sql += ciclo == 2 ? " WHERE t_TipologieCorsiWEB.zirevir = -1" : " WHERE t_TipologieCorsiWEB.Zirevir <> -1";
     sql += " ORDER BY t_TipologieCorsiWEB.Codifica";
     return Open(sql);
@@ -247,7 +247,7 @@ std::string CDBQuery::DescrLingua(int32_t lingua) {
 }
 
 Recordset CDBQuery::ListaOfferte(int32_t idStagionalita, int32_t idAgenzia) {
-    HourglassScope hourglass(*db_.Context().view);
+    HourglassScope hourglass(db_.RunView());
     std::string sql = std::string("SELECT * FROM t_ListinoOfferte") + " WHERE Internet = -1 AND Prezzo > 0" +
                       " AND IDStagionalita = " + Str(idStagionalita);
     if (idAgenzia != 0) sql += " AND IDAgenzia = " + NumberText(idAgenzia);

@@ -20,11 +20,11 @@
 
 namespace tw {
 
-class CTarveloDB;
+class QueryObjects;
 
 class CDBQuery {
 public:
-    explicit CDBQuery(CTarveloDB& db) : db_(db) {}
+    explicit CDBQuery(QueryObjects& db) : db_(db) {}
     CDBQuery(const CDBQuery&) = delete;
     CDBQuery& operator=(const CDBQuery&) = delete;
 
@@ -99,7 +99,7 @@ private:
     // The four sources of an instructor's occupations, each filtered by `condizione`.
     Recordset Occupazioni(const std::string& condizione);
 
-    CTarveloDB& db_;
+    QueryObjects& db_;
 };
 
 }  // namespace tw

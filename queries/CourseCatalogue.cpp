@@ -1,6 +1,6 @@
 #include "queries/CourseCatalogue.h"
 
-#include "localdb/CTarveloDB.h"
+#include "queries/QueryObjects.h"
 #include "platform/Error.h"
 #include "queries/CDBAgenzie.h"
 #include "queries/CDBCorsi.h"
@@ -8,7 +8,7 @@
 
 namespace tw {
 
-CourseCatalogue::CourseCatalogue(CTarveloDB& db, const std::vector<int32_t>& courses)
+CourseCatalogue::CourseCatalogue(QueryObjects& db, const std::vector<int32_t>& courses)
     : db_(db), previousDays_(db.DBCorsi().DaysInUse()), prezzi_(db), giorni_(db, courses) {
     try {
         Recordset agenzie = db_.DBQuery().ListaAgenzie();

@@ -17,11 +17,11 @@
 
 namespace tw {
 
-class CTarveloDB;
+class QueryObjects;
 
 class CourseCatalogue {
 public:
-    CourseCatalogue(CTarveloDB& db, const std::vector<int32_t>& courses);
+    CourseCatalogue(QueryObjects& db, const std::vector<int32_t>& courses);
     // ItemRiga goes back to what it answered from before.
     ~CourseCatalogue();
     CourseCatalogue(const CourseCatalogue&) = delete;
@@ -36,7 +36,7 @@ public:
     Recordset AgenzieWeb() const { return agenzieWeb_.Clone(); }
 
 private:
-    CTarveloDB& db_;
+    QueryObjects& db_;
     const CourseDays* previousDays_;
     CoursePrices prezzi_;
     CourseDays giorni_;

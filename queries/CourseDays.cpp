@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "localdb/CTarveloDB.h"
+#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
@@ -45,7 +45,7 @@ std::string IdList(const std::vector<int64_t>& ids, size_t from, size_t to) {
 
 }  // namespace
 
-CourseDays::CourseDays(CTarveloDB& db, const std::vector<int32_t>& courses) : db_(db) {
+CourseDays::CourseDays(QueryObjects& db, const std::vector<int32_t>& courses) : db_(db) {
     try {
         Load(courses);
         loaded_ = true;

@@ -22,13 +22,13 @@
 
 namespace tw {
 
-class CTarveloDB;
+class QueryObjects;
 class LocalWriteBatch;
 
 class CourseDays {
 public:
     // Reads the days of these courses; a query that fails leaves every answer to the queries.
-    CourseDays(CTarveloDB& db, const std::vector<int32_t>& courses);
+    CourseDays(QueryObjects& db, const std::vector<int32_t>& courses);
     // Commits the marks still in an open group.
     ~CourseDays();
     CourseDays(const CourseDays&) = delete;
@@ -84,7 +84,7 @@ private:
     // Writes the mark into the days, as the database now holds it.
     void Mark(const std::vector<size_t>& days, int value);
 
-    CTarveloDB& db_;
+    QueryObjects& db_;
     bool loaded_ = false;
     Recordset itemShape_, righeShape_;      // field lists of ItemRiga and RigheCorso
     std::vector<Place> itemFrom_, righeFrom_;

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "config/CConfigurazione.h"
-#include "localdb/CTarveloDB.h"
+#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
@@ -70,7 +70,7 @@ size_t CoursePrices::GridKeyHash::operator()(const GridKey& k) const {
     return Mix(h, k.listinoBase);
 }
 
-CoursePrices::CoursePrices(CTarveloDB& db) : db_(db) {
+CoursePrices::CoursePrices(QueryObjects& db) : db_(db) {
     try {
         Load();
         loaded_ = true;

@@ -27,7 +27,7 @@
 
 namespace tw {
 
-class CTarveloDB;
+class QueryObjects;
 
 class CoursePrices {
 public:
@@ -39,7 +39,7 @@ public:
     };
 
     // Reads the tables; a query that fails leaves every answer to the database.
-    explicit CoursePrices(CTarveloDB& db);
+    explicit CoursePrices(QueryObjects& db);
     CoursePrices(const CoursePrices&) = delete;
     CoursePrices& operator=(const CoursePrices&) = delete;
 
@@ -119,7 +119,7 @@ private:
     std::vector<DayPrice> ListaGGConsumoFromDatabase(int32_t idCorso, double giorno, bool agenziaWeb,
                                                      int32_t idAgenzia);
 
-    CTarveloDB& db_;
+    QueryObjects& db_;
     bool loaded_ = false;
     bool perStagione_ = false;  // ListinoCorsixStagionalita
     std::unordered_map<int64_t, Course> courses_;

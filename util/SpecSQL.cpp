@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
@@ -108,25 +107,6 @@ std::string FileNameOf(std::string_view path) {
 std::string TimeText(const Variant& time) {
     if (time.isNull()) return "";
     return FormatPattern(time, "hh:mm:ss");
-}
-
-bool UpdateFieldByKey(CTarveloDS& ds, int32_t key, const std::vector<std::string>& fields,
-                      const std::vector<Variant>& values, const std::string& table, const std::string& keyColumn) {
-    Recordset rs = ds.OpenRecordset("SELECT * FROM " + table + " WHERE " + keyColumn + " = " + Str(double(key)), false);
-    bool saved = false;
-    try {
-        rs.MoveFirst();
-        try {
-            rs.Update(fields, values);
-            saved = true;
-        } catch (const Error&) {
-            rs.CancelUpdate();
-        }
-    } catch (const Error&) {
-        // no row with that key (or the query failed): nothing written
-    }
-    if (rs.IsOpen()) rs.Close();
-    return saved;
 }
 
 }  // namespace tw

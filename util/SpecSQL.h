@@ -10,8 +10,6 @@
 
 namespace tw {
 
-class CTarveloDS;
-
 // Formats `format`, replacing typed placeholders: %N and %D (argument, optionally with a
 // date or number pattern in parentheses, "%D(mm/dd/yyyy)"), %S (argument as text; null adds
 // nothing), %Q ("), %R (line feed), %T (tab), %% (%). Any other letter, or a lone % at the
@@ -36,10 +34,5 @@ std::string FileNameOf(std::string_view path);
 
 // "HH:MM:SS" of a time value, always with colons; empty text for null.
 std::string TimeText(const Variant& time);
-
-// Writes `values` into `fields` of the row of `table` whose `keyColumn` equals `key`, in
-// one update. False when no row has that key or the save fails (the change is cancelled).
-bool UpdateFieldByKey(CTarveloDS& ds, int32_t key, const std::vector<std::string>& fields,
-                      const std::vector<Variant>& values, const std::string& table, const std::string& keyColumn);
 
 }  // namespace tw

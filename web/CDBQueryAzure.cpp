@@ -1,13 +1,13 @@
 #include "web/CDBQueryAzure.h"
 
-#include "localdb/CTarveloDB.h"
+#include "web/WebObjects.h"
 #include "platform/Error.h"
 #include "util/SpecSQL.h"
 #include "web/StatementText.h"
 
 namespace tw {
 
-CDBQueryAzure::CDBQueryAzure(CTarveloDB& db) : db_(db) {}
+CDBQueryAzure::CDBQueryAzure(WebObjects& db) : db_(db) {}
 
 CDBQueryAzure::~CDBQueryAzure() = default;
 
@@ -21,8 +21,7 @@ bool SameCloud(const WebDatabaseSettings& a, const WebDatabaseSettings& b) {
 }  // namespace
 
 bool CDBQueryAzure::Initialize() {
-    const RunContext& context = db_.Context();
-    WebDatabaseSettings settings = ReadWebDatabaseSettings(context.programDir, context.webDatabaseName);
+    WebDatabaseSettings settings = ReadWebDatabaseSettings(db_.ProgramFolder(), db_.WebDatabaseName());
     // The run's second identity on the same cloud database keeps the connection: a login and
     // the driver's own reads cost some five round trips.
     if (web_ && SameCloud(settings, settings_)) {
@@ -30,8 +29,8 @@ bool CDBQueryAzure::Initialize() {
         ForgetCycleReads();
         return true;
     }
-    std::unique_ptr<WebDatabase> component = CreateWebDatabase(settings, context.programDir);
-    if (context.wrapWebDatabase) component = context.wrapWebDatabase(std::move(component));
+    std::unique_ptr<WebDatabase> component = CreateWebDatabase(settings, db_.ProgramFolder());
+    if (db_.WrapWebDatabase()) component = db_.WrapWebDatabase()(std::move(component));
     return Initialize(std::move(component), settings);
 }
 

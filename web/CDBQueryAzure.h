@@ -30,11 +30,11 @@
 
 namespace tw {
 
-class CTarveloDB;
+class WebObjects;
 
 class CDBQueryAzure {
 public:
-    explicit CDBQueryAzure(CTarveloDB& db);
+    explicit CDBQueryAzure(WebObjects& db);
     ~CDBQueryAzure();  // releases the component
     CDBQueryAzure(const CDBQueryAzure&) = delete;
     CDBQueryAzure& operator=(const CDBQueryAzure&) = delete;
@@ -158,7 +158,7 @@ private:
     // in place is compared with. Raises the component's errors.
     void ReadCourseIds(const std::string& idScuola, bool idsOnly);
 
-    CTarveloDB& db_;
+    WebObjects& db_;
     WebDatabaseSettings settings_;
     std::unique_ptr<CloudWriter> web_;
     // The cloud courses of the school `courseIdsSchool_`: the cloud id of each local course

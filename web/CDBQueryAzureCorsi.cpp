@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "localdb/CTarveloDB.h"
+#include "web/WebObjects.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
 #include "queries/CDBCorsi.h"

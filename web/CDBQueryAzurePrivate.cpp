@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/CConfigurazione.h"
-#include "localdb/CTarveloDB.h"
+#include "web/WebObjects.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -117,7 +117,7 @@ std::vector<Slot> SlotsOfBand(double d, double a, const SeasonPeriod& s) {
 // One call of AggiornaListiniPrivate: the school, and the agencies of the pass under way.
 class PrivatePriceLists {
 public:
-    PrivatePriceLists(CTarveloDB& db, CloudWriter& web, int32_t idScuola)
+    PrivatePriceLists(WebObjects& db, CloudWriter& web, int32_t idScuola)
         : db_(db), web_(web), idScuola_(SqlNumber(idScuola)), deferred_(web.InCycle()) {}
 
     void Publish() {
@@ -298,7 +298,7 @@ private:
         deferredPeriods_.clear();
     }
 
-    CTarveloDB& db_;
+    WebObjects& db_;
     CloudWriter& web_;
     const std::string idScuola_;
     int32_t scritta_ = 0;  // agency written to IdAgenzia

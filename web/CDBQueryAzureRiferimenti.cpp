@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "localdb/CTarveloDB.h"
+#include "web/WebObjects.h"
 #include "platform/Error.h"
 #include "queries/CDBAgenzie.h"
 #include "queries/CDBQuery.h"

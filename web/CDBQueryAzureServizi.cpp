@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/CConfigurazione.h"
-#include "localdb/CTarveloDB.h"
+#include "web/WebObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/Text.h"

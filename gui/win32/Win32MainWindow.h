@@ -12,7 +12,7 @@
 #include <string>
 #include <type_traits>
 
-#include "app/WindowLayout.h"
+#include "gui/WindowLayout.h"
 #include "gui/win32/XpmImage.h"
 #include "platform/View.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/WindowLayout.h"
+#include "gui/WindowLayout.h"
 
 namespace tw::win32 {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FrontEnd.h"
+#include "publication/FrontEnd.h"
 
 namespace tw {
 

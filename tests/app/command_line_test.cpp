@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
+#include "publication/CommandLine.h"
 
 namespace tw {
 namespace {

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/FrontEnd.h"
+#include "app/ConsoleFrontEnd.h"
 
 namespace tw {
 namespace {

@@ -4,11 +4,11 @@
 // driver).
 #include <gtest/gtest.h>
 
-#include "app/FrontEnd.h"
+#include "publication/FrontEnd.h"
 #include "app/Main.h"
-#include "app/RunLog.h"
+#include "publication/RunLog.h"
 #include "app/frmMain.h"
-#include "localdb/CTarvelo.h"
+#include "publication/CTarvelo.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Format.h"

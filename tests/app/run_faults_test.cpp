@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/FrontEnd.h"
+#include "publication/FrontEnd.h"
 #include "tests/app/RecordingFrontEnd.h"
 #include "app/Main.h"
 #include "platform/Error.h"

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/RunLog.h"
+#include "publication/RunLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw {

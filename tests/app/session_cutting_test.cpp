@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/SessionCutting.h"
+#include "publication/SessionCutting.h"
 
 namespace tw {
 namespace {

@@ -1,7 +1,7 @@
 // What tells where the databases are, and what a refused start leaves behind.
 #include <gtest/gtest.h>
 
-#include "app/StartFailure.h"
+#include "publication/StartFailure.h"
 #include "tests/app/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunContext.h"
+#include "publication/RunContext.h"
 #include "config/CConfigurazione.h"
-#include "localdb/CTarveloDB.h"
+#include "publication/CTarveloDB.h"
 #include "platform/Date.h"
 #include "platform/SqliteConnection.h"
 #include "platform/View.h"

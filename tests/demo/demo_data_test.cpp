@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/CTarveloDB.h"
+#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "config/CConfigurazione.h"
 #include "platform/Date.h"

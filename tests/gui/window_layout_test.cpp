@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/WindowLayout.h"
+#include "gui/WindowLayout.h"
 
 namespace tw {
 namespace {

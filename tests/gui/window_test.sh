@@ -106,6 +106,7 @@ drag() {
 school=$work/full
 make_school "$school" 120
 # The run is quicker than a hand: it waits for the school while the window is dragged.
+: >"$work/hold.out"
 hold_school "$school/cloud.sqlite" "$(sqlite3 "$school/cloud.sqlite" "SELECT Id FROM t_Scuole WHERE codiceScuola = 'DEMO'")" 60 \
   >"$work/hold.out" 2>&1 &
 holder=$!
@@ -179,7 +180,9 @@ expect_dialog() {
     # Enter presses the dialog's OK button.
     xdotool windowfocus --sync "$id" key Return || fail "[$name] could not press Enter in the dialog"
   else
-    fail "[$name] no dialog titled \"$title\" was shown"
+    fail "[$name] no dialog titled \"$title\" was shown; the program printed:"
+    cat "$work/dialog.out"
+    echo "   windows on the display: $(xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | tr '\n' '|')"
   fi
   for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$running" 2>/dev/null; then

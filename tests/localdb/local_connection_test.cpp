@@ -32,7 +32,7 @@ protected:
     LocalBackend backend = LocalBackend::File;
     test::TempDir dir;
     test::RecordingView view;
-    RunContext context{dir.path(), view};
+    test::TestLocalRun context{dir.path(), view};
 };
 
 class LocalConnection : public LocalConnectionBase, public ::testing::WithParamInterface<LocalBackend> {
@@ -50,7 +50,7 @@ TEST_P(LocalConnection, OpensTheDatabaseNamedInTheSettingsFile) {
     IniFor("school.db", "[TarveloWeb]\nNome=Cloud.sqlite\n");
     auto ds = Open();
     EXPECT_TRUE(ds->Inizializzato());
-    EXPECT_EQ(context.webDatabaseName, "Cloud.sqlite");
+    EXPECT_EQ(ds->WebDatabaseName(), "Cloud.sqlite");
     EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 2);
     EXPECT_EQ(ds->StringaConnessioneDatabase(), test::LocalTarget(backend, dir.path(), "school.db"));
     EXPECT_EQ(ds->Connection()->DbmsName(), "SQLite");
@@ -61,7 +61,7 @@ TEST_F(LocalFile, AcceptsAnAdoStyleConnectionString) {
     Ini("[DataBase]\nNome=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "school.db").string() + ";Persist Security Info=False\n");
     auto ds = Open();
     EXPECT_EQ(ds->OpenRecordset("SELECT * FROM t_Zone", true).RecordCount(), 2);
-    EXPECT_EQ(context.webDatabaseName, "Tarvelo.web");  // no [TarveloWeb] Nome
+    EXPECT_EQ(ds->WebDatabaseName(), "Tarvelo.web");  // no [TarveloWeb] Nome
 }
 
 TEST_F(LocalFile, BlankOrMissingDatabaseSettingIsNotInitialised) {
@@ -81,7 +81,7 @@ TEST_F(LocalFile, BlankOrMissingDatabaseSettingIsNotInitialised) {
         EXPECT_EQ(view.shown[0].icon, MsgIcon::Critical);
         EXPECT_EQ(ds->StartFailure(), view.shown[0].text);
     }
-    context.flags.MostraMessaggi = false;  // unattended: nothing shown
+    context.showMessages = false;  // unattended: nothing shown
     view.shown.clear();
     EXPECT_FALSE(Open()->Inizializzato());
     EXPECT_TRUE(view.shown.empty());
@@ -89,8 +89,7 @@ TEST_F(LocalFile, BlankOrMissingDatabaseSettingIsNotInitialised) {
 
 TEST_F(LocalFile, BlankWebNameGivesTheDefault) {
     Ini("[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=   \n");
-    Open();
-    EXPECT_EQ(context.webDatabaseName, "Tarvelo.web");
+    EXPECT_EQ(Open()->WebDatabaseName(), "Tarvelo.web");
 }
 
 TEST_P(LocalConnection, FailedQueryGivesAClosedRecordsetAMessageAndErrQuery) {
@@ -112,7 +111,7 @@ TEST_P(LocalConnection, FailedQueryGivesAClosedRecordsetAMessageAndErrQuery) {
 
 TEST_P(LocalConnection, FailedQueryUnattendedShowsNothingAndWritesNoFile) {
     IniFor("school.db");
-    context.flags.MostraMessaggi = false;
+    context.showMessages = false;
     auto ds = Open();
     EXPECT_FALSE(ds->OpenRecordset("SELECT * FROM NoTable", true).IsOpen());
     EXPECT_TRUE(view.shown.empty());
@@ -121,7 +120,7 @@ TEST_P(LocalConnection, FailedQueryUnattendedShowsNothingAndWritesNoFile) {
 
 TEST_P(LocalConnection, MissingDatabaseFileIsNotCreatedAndQueriesFail) {
     IniFor("nowhere.db");
-    context.flags.MostraMessaggi = false;
+    context.showMessages = false;
     auto ds = Open();
     EXPECT_TRUE(ds->Inizializzato());  // the opening is not reported here
     EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.db"));

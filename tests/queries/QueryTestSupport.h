@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/CTarveloDB.h"
+#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/SqliteConnection.h"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/RunContext.h"
-#include "localdb/CTarveloDB.h"
+#include "publication/RunContext.h"
+#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "localdb/SchemaUpgrade.h"
 #include "localdb/SqliteLocalConnection.h"

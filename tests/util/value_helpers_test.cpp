@@ -113,7 +113,7 @@ protected:
             "CREATE TABLE t_Zone (IDZona INTEGER PRIMARY KEY, Descrizione TEXT COLLATE NOCASE, Maps TEXT);"
             "INSERT INTO t_Zone VALUES (-2, 'Sotto zero', NULL), (5, 'Piazza', NULL);");
         test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=local.db\n");
-        context.flags.MostraMessaggi = false;
+        context.showMessages = false;
         ds = std::make_unique<CTarveloDS>(context);
     }
     std::string Zone(int id) {
@@ -122,7 +122,7 @@ protected:
     }
     test::TempDir dir;
     SilentView view;
-    RunContext context{dir.path(), view};
+    test::TestLocalRun context{dir.path(), view};
     std::unique_ptr<CTarveloDS> ds;
 };
 

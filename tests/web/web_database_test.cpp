@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "CloudFixture.h"
-#include "app/RunContext.h"
-#include "localdb/CTarveloDB.h"
+#include "publication/RunContext.h"
+#include "publication/CTarveloDB.h"
 #include "platform/Error.h"
 #include "platform/Text.h"
 #include "web/CDBQueryAzure.h"

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/WindowLayout.h"
+#include "gui/WindowLayout.h"
 #include "gui/BannerLogo.xpm"
 #include "gui/WindowFrontEnd.h"
 #include "gui/win32/Win32MainWindow.h"

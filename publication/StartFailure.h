@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/RunContext.h"
+#include "publication/RunContext.h"
 #include "web/WebDatabaseSettings.h"
 
 namespace tw {

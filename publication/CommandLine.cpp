@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "publication/CommandLine.h"
 
 #include <vector>
 

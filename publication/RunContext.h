@@ -1,24 +1,19 @@
-// The state that one run of the program shares between its layers: the run flags set from
-// the command line, the program's folder, the user interface, the web database name and the
-// run log.
+// The state of one run of the program: the run flags set from the command line, the
+// program's folder, the user interface, the web database name and the run log. The layers
+// below the publication see only what their own interfaces ask of it (LocalRun here; the
+// object root hands the rest out).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 
-#include "app/RunLog.h"
+#include "localdb/LocalRun.h"
 #include "platform/View.h"
+#include "publication/RunLog.h"
+#include "web/WebObjects.h"
 
 namespace tw {
-
-class WebDatabase;
-
-// Puts a component of the caller's around the cloud database component (tests inject faults
-// this way); the identity when empty.
-using WebDatabaseWrapper = std::function<std::unique_ptr<WebDatabase>(std::unique_ptr<WebDatabase>)>;
 
 struct RunFlags {
     bool PubblicaTutto = true;
@@ -38,8 +33,10 @@ struct RunFlags {
     bool PubblicazioneCompleta = false;
 };
 
-struct RunContext {
+struct RunContext final : LocalRun {
     RunContext(std::filesystem::path dir, View& v) : programDir(std::move(dir)), view(&v) {}
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
 
     std::filesystem::path programDir;  // settings file and log files live here
     View* view;
@@ -51,21 +48,16 @@ struct RunContext {
     // Shows a message box when messages are allowed for this run. The run log keeps the
     // message either way (a critical one as an error), so that an unattended run's reasons
     // are on disk.
-    void Message(const std::string& text, MsgIcon icon) {
+    void Message(const std::string& text, MsgIcon icon) override {
         if (icon == MsgIcon::Critical) log.Error(text);
         else log.Note(text);
         if (flags.MostraMessaggi) view->MsgBox(text, icon, kAppTitle);
     }
+    void ShowMessage(const std::string& text, MsgIcon icon) override { view->MsgBox(text, icon, kAppTitle); }
+    bool ShowsMessages() const override { return flags.MostraMessaggi; }
+    const std::filesystem::path& ProgramFolder() const override { return programDir; }
 
     static constexpr const char* kAppTitle = "TarveloWEB";
-};
-
-// Raised to end the program at once with an exit status (the run's way out of deep calls).
-// `message` is what the user was told (a start-up failure's text with its cause), for the
-// unattended report; empty when nothing was said.
-struct EndProgram {
-    int status;
-    std::string message;
 };
 
 }  // namespace tw

@@ -1,4 +1,4 @@
-#include "app/RunLog.h"
+#include "publication/RunLog.h"
 
 #include <cerrno>
 #include <cstring>

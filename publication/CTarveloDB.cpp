@@ -1,9 +1,10 @@
-#include "localdb/CTarveloDB.h"
+#include "publication/CTarveloDB.h"
 
 #include <cmath>
 
 #include "config/CConfigurazione.h"
 #include "localdb/CTarveloDS.h"
+#include "localdb/SchemaUpgrade.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "queries/CDBAgenzie.h"
@@ -44,6 +45,7 @@ CTarveloDS& CTarveloDB::DS() {
 
 bool CTarveloDB::Initializa() {
     ds_ = std::make_unique<CTarveloDS>(context_);
+    context_.webDatabaseName = ds_->WebDatabaseName();
     if (!ds_->Inizializzato()) return false;
     // A database that did not open is told now, as such, rather than through every query
     // that would fail after it (and a run that then blames the cloud database).
@@ -123,6 +125,14 @@ int32_t CTarveloDB::ProssimoID(const std::string& tabella, bool senzaTransazione
         }
     }
     return 0;
+}
+
+void CTarveloDB::controlloArchivi() {
+    try {
+        UpgradeLocalSchema(DS());
+    } catch (const Error&) {
+        // No local connection: there is nothing to upgrade.
+    }
 }
 
 int32_t CTarveloDB::ProssimoIDnaturale(const std::string& tabella, const std::string& colonna) {

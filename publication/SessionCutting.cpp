@@ -1,4 +1,4 @@
-#include "app/SessionCutting.h"
+#include "publication/SessionCutting.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "localdb/CTarvelo.h"
+#include "publication/CTarvelo.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
-#include "app/StartFailure.h"
+#include "publication/StartFailure.h"
 
 #include <fstream>
 
-#include "app/FrontEnd.h"
+#include "publication/FrontEnd.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "localdb/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "localdb/SchemaUpgrade.h"
 #include "platform/Error.h"
@@ -131,16 +130,11 @@ std::vector<std::string> SchemaUpgradeStatements() {
     };
 }
 
-void CTarveloDB::controlloArchivi() {
+void UpgradeLocalSchema(CTarveloDS& ds) {
     // Nothing is reported and nothing rolled back: a change that is already there fails
     // and the next one is sent.
-    try {
-        CTarveloDS& ds = DS();
-        if (!ds.DoCommandBit(kSchemaUpgradeMarker)) return;  // upgraded before
-        for (const std::string& statement : SchemaUpgradeStatements()) ds.DoCommand(statement);
-    } catch (const Error&) {
-        // No local connection: there is nothing to upgrade.
-    }
+    if (!ds.DoCommandBit(kSchemaUpgradeMarker)) return;  // upgraded before
+    for (const std::string& statement : SchemaUpgradeStatements()) ds.DoCommand(statement);
 }
 
 }  // namespace tw

@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "config/CConfigurazione.h"
-#include "localdb/CTarveloDB.h"
+#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
+#include "platform/Error.h"
 #include "platform/Date.h"
 #include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
@@ -125,7 +126,7 @@ INSTANTIATE_LOCAL_BACKENDS(Facade);
 }  // namespace
 }  // namespace tw
 
-#include "localdb/CTarvelo.h"
+#include "publication/CTarvelo.h"
 
 namespace tw {
 namespace {

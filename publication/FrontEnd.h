@@ -1,10 +1,9 @@
 // What the main window shows, as the run drives it: the caption, the school code and id,
 // one progress line, the cycle caption and the web database name, plus the services of
-// View (message boxes, pointer, pending events). Three front-ends implement it: the window,
-// the console and silent.
+// View (message boxes, pointer, pending events). Three front-ends implement it: the window
+// (gui/), the console and silent (app/ConsoleFrontEnd.h).
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/View.h"
@@ -40,15 +39,5 @@ public:
     // fully understand); the same channel and rule as ReportStop.
     virtual void Warning(const std::string& text) = 0;
 };
-
-// Prints the progress on one terminal line (repainted in place when standard output is a
-// terminal, one line per change otherwise) and message boxes as text; never waits. The
-// caption, school code and id are printed when the window would be shown (Show, or a
-// message or progress before it), so that a run that ends at once (R) prints nothing.
-std::unique_ptr<FrontEnd> MakeConsoleFrontEnd();
-// The same, told whether standard output and standard error are terminals (tests).
-std::unique_ptr<FrontEnd> MakeConsoleFrontEnd(bool outputIsTerminal, bool errorIsTerminal);
-// Shows and prints nothing at all.
-std::unique_ptr<FrontEnd> MakeSilentFrontEnd();
 
 }  // namespace tw

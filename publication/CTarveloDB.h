@@ -10,20 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "app/RunContext.h"
 #include "platform/CurrencyConvert.h"
+#include "publication/RunContext.h"
+#include "web/WebObjects.h"
 
 namespace tw {
 
 class CTarveloDS;
-class CConfigurazione;
-class CDBQuery;
 class CDBQueryAzure;
-class CDBListinoCorsi;
-class CDBCorsi;
-class CDBAgenzie;
 
-class CTarveloDB {
+class CTarveloDB final : public WebObjects {
 public:
     explicit CTarveloDB(RunContext& context);
     ~CTarveloDB();
@@ -36,17 +32,22 @@ public:
     // status 2) after the critical message naming the file and the reason.
     bool Initializa();
 
-    CConfigurazione& Configurazione() { return *configurazione_; }
-    CDBQuery& DBQuery() { return *dbQuery_; }
+    CConfigurazione& Configurazione() override { return *configurazione_; }
+    CDBQuery& DBQuery() override { return *dbQuery_; }
     CDBQueryAzure& DBQueryAzure() { return *dbQueryAzure_; }
-    CDBCorsi& DBCorsi() { return *dbCorsi_; }
-    CDBListinoCorsi& DBListinoCorsi() { return *dbListinoCorsi_; }
-    CDBAgenzie& DBAgenzie() { return *dbAgenzie_; }
+    CDBCorsi& DBCorsi() override { return *dbCorsi_; }
+    CDBListinoCorsi& DBListinoCorsi() override { return *dbListinoCorsi_; }
+    CDBAgenzie& DBAgenzie() override { return *dbAgenzie_; }
     CurrencyConvert& Valute() { return *valute_; }
     // The local connection; raises Error before Initializa created it.
-    CTarveloDS& DS();
-    bool HasDS() const { return ds_ != nullptr; }
+    CTarveloDS& DS() override;
+    bool HasDS() const override { return ds_ != nullptr; }
     RunContext& Context() { return context_; }
+    View& RunView() override { return *context_.view; }
+    int16_t NumeroCicli() const override { return context_.flags.NumeroCicli; }
+    const std::filesystem::path& ProgramFolder() const override { return context_.programDir; }
+    const std::string& WebDatabaseName() const override { return context_.webDatabaseName; }
+    const WebDatabaseWrapper& WrapWebDatabase() const override { return context_.wrapWebDatabase; }
 
     void CaricaValute();
     // Next id of a table from its counter row, at least the seconds since 1 January 2000;

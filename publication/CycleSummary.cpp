@@ -1,4 +1,4 @@
-#include "app/CycleSummary.h"
+#include "publication/CycleSummary.h"
 
 #include <cstdio>
 

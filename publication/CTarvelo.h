@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "localdb/CTarveloDB.h"
+#include "publication/CTarveloDB.h"
 
 namespace tw {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/RunContext.h"
+#include "publication/RunContext.h"
 
 namespace tw {
 
