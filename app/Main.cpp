@@ -1,18 +1,18 @@
 #include "app/Main.h"
 
-#include "publication/CommandLine.h"
-#include "publication/FrontEnd.h"
-#include "publication/RunContext.h"
-#include "publication/RunLog.h"
-#include "publication/StartFailure.h"
 #include "app/frmMain.h"
 #include "config/CConfigurazione.h"
-#include "publication/CTarvelo.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/Process.h"
 #include "platform/UserSettings.h"
 #include "platform/Utf16.h"
+#include "publication/CTarvelo.h"
+#include "publication/CommandLine.h"
+#include "publication/FrontEnd.h"
+#include "publication/RunContext.h"
+#include "publication/RunLog.h"
+#include "publication/StartFailure.h"
 
 namespace tw {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <variant>
 
-#include "localdb/LocalObjects.h"
 #include "localdb/CTarveloDS.h"
+#include "localdb/LocalObjects.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
 #include "platform/Recordset.h"

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "publication/FrontEnd.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "publication/FrontEnd.h"
 
 namespace tw {
 

@@ -1,11 +1,11 @@
 #include "queries/CDBAgenzie.h"
 
-#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
 #include "platform/View.h"
 #include "queries/JetText.h"
+#include "queries/QueryObjects.h"
 #include "util/SpecSQL.h"
 
 namespace tw {

@@ -1,7 +1,6 @@
 #include "queries/CDBCorsi.h"
 
 #include "config/CConfigurazione.h"
-#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
@@ -9,6 +8,7 @@
 #include "platform/View.h"
 #include "queries/CourseDays.h"
 #include "queries/JetText.h"
+#include "queries/QueryObjects.h"
 #include "util/SpecSQL.h"
 
 namespace tw {

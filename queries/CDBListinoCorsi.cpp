@@ -1,7 +1,6 @@
 #include "queries/CDBListinoCorsi.h"
 
 #include "config/CConfigurazione.h"
-#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -9,6 +8,7 @@
 #include "queries/CDBAgenzie.h"
 #include "queries/CDBCorsi.h"
 #include "queries/JetText.h"
+#include "queries/QueryObjects.h"
 #include "util/SpecSQL.h"
 
 namespace tw {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -11,6 +10,7 @@
 #include "queries/CDBCorsi.h"
 #include "queries/CDBListinoCorsi.h"
 #include "queries/JetText.h"
+#include "queries/QueryObjects.h"
 #include "util/SpecSQL.h"
 
 namespace tw {

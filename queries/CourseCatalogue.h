@@ -27,21 +27,21 @@ public:
     CourseCatalogue(const CourseCatalogue&) = delete;
     CourseCatalogue& operator=(const CourseCatalogue&) = delete;
 
-    CoursePrices& Prezzi() { return prezzi_; }
-    CourseDays& Giorni() { return giorni_; }
+    CoursePrices& Prices() { return prices_; }
+    CourseDays& Days() { return days_; }
     // The idAgenzia of each agency of CDBQuery::ListaAgenzie (on the web or reselling), in
     // its order; none when it could not be read.
-    const std::vector<Variant>& AgenzieGriglia() const { return agenzieGriglia_; }
+    const std::vector<Variant>& GridAgencies() const { return gridAgencies_; }
     // A copy of CDBAgenzie::listaAbilitateWEB as it was read (closed when it failed).
-    Recordset AgenzieWeb() const { return agenzieWeb_.Clone(); }
+    Recordset WebAgencies() const { return webAgencies_.Clone(); }
 
 private:
     QueryObjects& db_;
     const CourseDays* previousDays_;
-    CoursePrices prezzi_;
-    CourseDays giorni_;
-    std::vector<Variant> agenzieGriglia_;
-    Recordset agenzieWeb_;
+    CoursePrices prices_;
+    CourseDays days_;
+    std::vector<Variant> gridAgencies_;
+    Recordset webAgencies_;
 };
 
 }  // namespace tw

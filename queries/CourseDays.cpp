@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
 #include "queries/CDBCorsi.h"
 #include "queries/CDBQuery.h"
+#include "queries/QueryObjects.h"
 #include "util/SpecSQL.h"
 
 namespace tw {
@@ -229,7 +229,7 @@ void CourseDays::Mark(const std::vector<size_t>& days, int value) {
     }
 }
 
-void CourseDays::ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& primi) {
+void CourseDays::WriteFirstDays(int32_t idCorso, const std::vector<int32_t>& primi) {
     if (const Course* c = CourseOf(idCorso)) {
         WriteMarks(idCorso, *c, primi);
         return;

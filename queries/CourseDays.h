@@ -49,7 +49,7 @@ public:
     // written. The marks of several courses go into one transaction, committed every half
     // second and by CommitMarks(). A mark that cannot be written raises (the connection's
     // error, or Error naming a day that is gone): the caller must not go on with them.
-    void ScriviPrimiGiorni(int32_t idCorso, const std::vector<int32_t>& primi);
+    void WriteFirstDays(int32_t idCorso, const std::vector<int32_t>& primi);
     // Commits the marks written since the last commit; raises when that fails. The
     // destructor commits too, but can tell no one.
     void CommitMarks();
@@ -79,7 +79,7 @@ private:
     void Load(const std::vector<int32_t>& courses);
     const Course* CourseOf(int32_t idCorso) const;
     Row Compose(const Day& d, const std::vector<Place>& places) const;
-    // ScriviPrimiGiorni for a course read here.
+    // WriteFirstDays for a course read here.
     void WriteMarks(int32_t idCorso, const Course& course, const std::vector<int32_t>& primi);
     // Writes the mark into the days, as the database now holds it.
     void Mark(const std::vector<size_t>& days, int value);

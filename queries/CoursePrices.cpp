@@ -5,13 +5,13 @@
 #include <set>
 
 #include "config/CConfigurazione.h"
-#include "queries/QueryObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
 #include "queries/CDBAgenzie.h"
 #include "queries/CDBListinoCorsi.h"
+#include "queries/QueryObjects.h"
 #include "util/SpecSQL.h"
 
 namespace tw {
@@ -284,7 +284,7 @@ double CoursePrices::Prezzo(int32_t idCorso, double giorno, double numeroGiorni,
     return ScontoApplicato(db_.Configurazione(), result, sconto);
 }
 
-const CoursePrices::Grid& CoursePrices::Griglia(int32_t idCorso, double giorno, int32_t idAgenzia, int16_t controllo,
+const CoursePrices::Grid& CoursePrices::SessionGrid(int32_t idCorso, double giorno, int32_t idAgenzia, int16_t controllo,
                                                 bool listinoBase) {
     auto fill = [&](Grid& grid) {
         grid.fill(0);

@@ -50,7 +50,7 @@ public:
     // takes it. Grids are kept: the sessions that begin in the same season share theirs,
     // and so do the ordinary courses of one type. The reference stays valid as long as
     // this object.
-    const Grid& Griglia(int32_t idCorso, double giorno, int32_t idAgenzia, int16_t controllo, bool listinoBase);
+    const Grid& SessionGrid(int32_t idCorso, double giorno, int32_t idAgenzia, int16_t controllo, bool listinoBase);
     // CDBListinoCorsi::ListaGGConsumo's rows in its order; none where it gives no recordset.
     std::vector<DayPrice> ListaGGConsumo(int32_t idCorso, double giorno, bool agenziaWeb, int32_t idAgenzia);
     // CDBListinoCorsi::ListinoGGConsumo.

@@ -1,9 +1,9 @@
 #include "web/CDBQueryAzure.h"
 
-#include "web/WebObjects.h"
 #include "platform/Error.h"
 #include "util/SpecSQL.h"
 #include "web/StatementText.h"
+#include "web/WebObjects.h"
 
 namespace tw {
 

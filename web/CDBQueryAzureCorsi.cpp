@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "web/WebObjects.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
 #include "queries/CDBCorsi.h"
@@ -19,6 +18,7 @@
 #include "web/CDBQueryAzure.h"
 #include "web/StatementBuild.h"
 #include "web/StatementText.h"
+#include "web/WebObjects.h"
 
 namespace tw {
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "config/CConfigurazione.h"
-#include "web/WebObjects.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -21,6 +20,7 @@
 #include "web/CDBQueryAzure.h"
 #include "web/CloudWriter.h"
 #include "web/StatementText.h"
+#include "web/WebObjects.h"
 
 namespace tw {
 namespace {

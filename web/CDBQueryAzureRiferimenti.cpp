@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "web/WebObjects.h"
 #include "platform/Error.h"
 #include "queries/CDBAgenzie.h"
 #include "queries/CDBQuery.h"
@@ -20,6 +19,7 @@
 #include "web/CDBQueryAzure.h"
 #include "web/StatementBuild.h"
 #include "web/StatementText.h"
+#include "web/WebObjects.h"
 
 namespace tw {
 namespace {

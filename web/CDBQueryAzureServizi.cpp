@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "config/CConfigurazione.h"
-#include "web/WebObjects.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Error.h"
 #include "platform/Text.h"
@@ -23,6 +22,7 @@
 #include "web/CDBQueryAzure.h"
 #include "web/StatementBuild.h"
 #include "web/StatementText.h"
+#include "web/WebObjects.h"
 
 namespace tw {
 namespace {

@@ -4,14 +4,14 @@
 // driver).
 #include <gtest/gtest.h>
 
-#include "publication/FrontEnd.h"
 #include "app/Main.h"
-#include "publication/RunLog.h"
-#include "app/frmMain.h"
-#include "publication/CTarvelo.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Format.h"
+#include "publication/CTarvelo.h"
+#include "publication/FrontEnd.h"
+#include "publication/RunLog.h"
+#include "publication/SessionPriceGrid.h"
 #include "tests/app/RecordingFrontEnd.h"
 #include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
@@ -278,17 +278,19 @@ protected:
         context = std::make_unique<RunContext>(dir.path(), ui);
         root = std::make_unique<CTarvelo>(*context);
         ASSERT_TRUE(root->Initialize());
-        form = std::make_unique<frmMain>(*root, ui, "");
+        form = std::make_unique<SessionPriceGrid>(root->TVDB(), ui, rsCorsi, errors);
     }
     void Course(int32_t id) {
-        form->rsCorsi() = root->TVDB().DS().OpenRecordset("SELECT t_Corsi.*, Descrizione AS DescrizioneCorso FROM t_Corsi WHERE IdCorso = " +
-                                                              std::to_string(id),
-                                                          true);
-        form->rsCorsi().MoveFirst();
+        rsCorsi = root->TVDB().DS().OpenRecordset("SELECT t_Corsi.*, Descrizione AS DescrizioneCorso FROM t_Corsi WHERE IdCorso = " +
+                                                      std::to_string(id),
+                                                  true);
+        rsCorsi.MoveFirst();
     }
     std::unique_ptr<RunContext> context;
     std::unique_ptr<CTarvelo> root;
-    std::unique_ptr<frmMain> form;
+    Recordset rsCorsi;
+    MissingPrices errors;
+    std::unique_ptr<SessionPriceGrid> form;
 };
 
 TEST_P(PriceGrid, ThreeDayCourseWithAThreeDayList) {

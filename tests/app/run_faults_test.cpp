@@ -8,12 +8,12 @@
 #include <functional>
 #include <thread>
 
-#include "publication/FrontEnd.h"
-#include "tests/app/RecordingFrontEnd.h"
 #include "app/Main.h"
 #include "platform/Error.h"
 #include "platform/SqliteConnection.h"
 #include "platform/StopSignal.h"
+#include "publication/FrontEnd.h"
+#include "tests/app/RecordingFrontEnd.h"
 #include "tests/support/ForwardingWebDatabase.h"
 #include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"

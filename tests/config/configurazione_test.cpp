@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "publication/RunContext.h"
 #include "config/CConfigurazione.h"
-#include "publication/CTarveloDB.h"
 #include "platform/Date.h"
 #include "platform/SqliteConnection.h"
 #include "platform/View.h"
+#include "publication/CTarveloDB.h"
+#include "publication/RunContext.h"
 #include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "publication/CTarveloDB.h"
-#include "localdb/CTarveloDS.h"
 #include "config/CConfigurazione.h"
+#include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/SqliteConnection.h"
+#include "publication/CTarveloDB.h"
 #include "queries/CDBAgenzie.h"
 #include "queries/CDBCorsi.h"
 #include "queries/CDBListinoCorsi.h"

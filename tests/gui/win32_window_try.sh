@@ -133,7 +133,7 @@ cd "$work"
 started=$(now)
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Wpedantic -Werror -static -mwindows -I"$source_dir" \
   -o driver.exe "$source_dir/tests/gui/win32/window_driver.cpp" "$source_dir"/gui/win32/*.cpp \
-  "$source_dir/app/WindowLayout.cpp"
+  "$source_dir/gui/WindowLayout.cpp"
 echo "   (built in $(since "$started") s)"
 
 # --- The prefix's first start ---------------------------------------------------------------
@@ -148,7 +148,7 @@ report checks.out
 [ "$status" -eq 0 ] && pass "the helper checks ended with status 0" || fail "the helper checks ended with status $status"
 
 # --- The window during a run -------------------------------------------------------------------
-# Colours and places of app/WindowLayout.h: the title strip's and frame's colour, the window's
+# Colours and places of gui/WindowLayout.h: the title strip's and frame's colour, the window's
 # background, the window's size and the logo's rectangle.
 title_colour="srgb(30,79,143)" background_colour="srgb(241,244,248)"
 width=520 height=196 logo_x=14 logo_y=36

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "config/CConfigurazione.h"
-#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
-#include "platform/Error.h"
 #include "platform/Date.h"
+#include "platform/Error.h"
+#include "publication/CTarveloDB.h"
 #include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 

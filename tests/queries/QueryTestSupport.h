@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/SqliteConnection.h"
 #include "platform/View.h"
+#include "publication/CTarveloDB.h"
 #include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 

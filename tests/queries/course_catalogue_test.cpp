@@ -66,7 +66,7 @@ protected:
     // lists can ask: the catalogue's answers against CDBListinoCorsi's.
     void ExpectThePricesOfTheQueries(const std::vector<double>& days, const std::vector<double>& moreSeasons = {}) {
         CourseCatalogue catalogue(*db, {});
-        CoursePrices& prices = catalogue.Prezzi();
+        CoursePrices& prices = catalogue.Prices();
         CDBListinoCorsi& lists = db->DBListinoCorsi();
         const std::vector<int32_t> courses = {201, 202, 203, 204, 205, 206, 207, 999};
         const std::vector<int32_t> agencies = {0, 1, 2, 3, 4, 5, 6, 99, -1};
@@ -78,7 +78,7 @@ protected:
                 for (int32_t agency : agencies)
                     for (int16_t check : {-1, 0, 2})
                         for (bool base : {false, true}) {
-                            const CoursePrices::Grid& grid = prices.Griglia(course, day, agency, check, base);
+                            const CoursePrices::Grid& grid = prices.SessionGrid(course, day, agency, check, base);
                             for (int days : {0, 1, 2, 3, 6, 7}) {
                                 auto expected = Try<double>(
                                     [&] { return lists.prezzo(course, day, days, 1, 0, agency, check, base); });
@@ -163,21 +163,21 @@ TEST_P(CatalogueOfPrices, ASessionPricedOnEachSideOfASeasonBoundary) {
     // season, the next on the first day of the low one: each grid is its own first day's.
     OpenSchool();
     CourseCatalogue catalogue(*db, {});
-    CoursePrices& prices = catalogue.Prezzi();
-    const CoursePrices::Grid& high = prices.Griglia(201, D(2025, 1, 6), 0, 0, false);
+    CoursePrices& prices = catalogue.Prices();
+    const CoursePrices::Grid& high = prices.SessionGrid(201, D(2025, 1, 6), 0, 0, false);
     EXPECT_EQ(high[1], 100);
     EXPECT_EQ(high[3], 270);
-    const CoursePrices::Grid& low = prices.Griglia(201, D(2025, 1, 7), 0, 0, false);
+    const CoursePrices::Grid& low = prices.SessionGrid(201, D(2025, 1, 7), 0, 0, false);
     EXPECT_EQ(low[1], 80);
     EXPECT_EQ(low[3], 210.12);
     EXPECT_EQ(high[1], 100);  // the first grid is still there, unchanged
-    EXPECT_EQ(prices.Griglia(201, D(2025, 1, 5), 0, 0, false)[3], 270);
+    EXPECT_EQ(prices.SessionGrid(201, D(2025, 1, 5), 0, 0, false)[3], 270);
     // A day count past the list: 0 without check, -1 with it; an agency without a list of
     // its own and without discount: nothing from 1 day on.
     EXPECT_EQ(low[7], 0);
-    EXPECT_EQ(prices.Griglia(201, D(2025, 1, 7), 0, 1, false)[7], -1);
-    EXPECT_EQ(prices.Griglia(201, D(2025, 1, 7), 5, 1, false)[1], -1);
-    EXPECT_EQ(prices.Griglia(201, D(2025, 1, 7), 5, 0, false)[1], 0);
+    EXPECT_EQ(prices.SessionGrid(201, D(2025, 1, 7), 0, 1, false)[7], -1);
+    EXPECT_EQ(prices.SessionGrid(201, D(2025, 1, 7), 5, 1, false)[1], -1);
+    EXPECT_EQ(prices.SessionGrid(201, D(2025, 1, 7), 5, 0, false)[1], 0);
 }
 
 TEST_P(CatalogueOfPrices, UnreadableListsAreAskedOfTheDatabase) {
@@ -187,9 +187,9 @@ TEST_P(CatalogueOfPrices, UnreadableListsAreAskedOfTheDatabase) {
     CourseCatalogue catalogue(*db, {});
     Sql("ALTER TABLE SC_Giorni_old RENAME TO SC_Giorni;");
     // Read now from the database, so the list restored after the catalogue counts.
-    EXPECT_EQ(catalogue.Prezzi().Prezzo(201, alta, 1, 0, 0, false), 100);
-    EXPECT_EQ(catalogue.Prezzi().Griglia(201, alta, 2, 1, false)[1], 90);
-    EXPECT_EQ(catalogue.Prezzi().ListinoGGConsumo(201, alta, 2), 190);
+    EXPECT_EQ(catalogue.Prices().Prezzo(201, alta, 1, 0, 0, false), 100);
+    EXPECT_EQ(catalogue.Prices().SessionGrid(201, alta, 2, 1, false)[1], 90);
+    EXPECT_EQ(catalogue.Prices().ListinoGGConsumo(201, alta, 2), 190);
 }
 
 // Course days over school_catalogue.sql (course 101: days 9 to 13 January; one reserved,
@@ -213,7 +213,7 @@ protected:
 
     void ExpectTheDaysOfTheQueries() {
         CourseCatalogue catalogue(*db, courses);
-        CourseDays& days = catalogue.Giorni();
+        CourseDays& days = catalogue.Days();
         for (int32_t course : courses) {
             SCOPED_TRACE(testing::Message() << "course " << course);
             EXPECT_EQ(days.PrimoGiorno(course), C().PrimoGiorno(course));
@@ -278,9 +278,9 @@ TEST_P(CatalogueOfDays, FirstDayMarksAreWrittenAsClearingAndSettingWould) {
                                           std::to_string(id), true)["v"];
     };
     CourseCatalogue catalogue(*db, courses);
-    CourseDays& days = catalogue.Giorni();
+    CourseDays& days = catalogue.Days();
     long before = writes();
-    days.ScriviPrimiGiorni(101, {1012, 1013, 1017});
+    days.WriteFirstDays(101, {1012, 1013, 1017});
     // 1011 cleared; 1012 and 1017 (which held 1) set; 1013 already set; 1016 cleared; 1020 (null) cleared.
     EXPECT_EQ(marks(), (std::vector<std::string>{" 1011=False", " 1012=True", " 1013=True", " 1014=False",
                                                  " 1015=False", " 1016=False", " 1017=True", " 1018=False",
@@ -296,15 +296,15 @@ TEST_P(CatalogueOfDays, FirstDayMarksAreWrittenAsClearingAndSettingWould) {
     }
     // The same marks again write nothing; other marks only the changed days.
     before = writes();
-    days.ScriviPrimiGiorni(101, {1012, 1013, 1017});
+    days.WriteFirstDays(101, {1012, 1013, 1017});
     EXPECT_EQ(writes(), before);
-    days.ScriviPrimiGiorni(101, {1013});
+    days.WriteFirstDays(101, {1013});
     EXPECT_EQ(writes() - before, 2);
     EXPECT_EQ(marks()[1], " 1012=False");
     // A course the catalogue did not read is cleared and marked as before, every day.
     before = writes();
-    days.ScriviPrimiGiorni(108, {});
-    CourseCatalogue(*db, {}).Giorni().ScriviPrimiGiorni(102, {1022});
+    days.WriteFirstDays(108, {});
+    CourseCatalogue(*db, {}).Days().WriteFirstDays(102, {1022});
     EXPECT_EQ(writes() - before, 3);
     EXPECT_EQ(raw(1022).toLong(), -1);
     EXPECT_EQ(raw(1021).toLong(), 0);
@@ -312,11 +312,11 @@ TEST_P(CatalogueOfDays, FirstDayMarksAreWrittenAsClearingAndSettingWould) {
 
 TEST_P(CatalogueOfDays, AMarkThatCannotBeWrittenRaises) {
     CourseCatalogue catalogue(*db, courses);
-    CourseDays& days = catalogue.Giorni();
+    CourseDays& days = catalogue.Days();
     // A day gone since the days were read: named, as a write by its key would.
     Sql("DELETE FROM t_RigheCorso WHERE IdRigaCorso = 1012;");
     try {
-        days.ScriviPrimiGiorni(101, {1012});
+        days.WriteFirstDays(101, {1012});
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Impossibile scrivere il primo giorno (riga 1012) del corso 101 nel database locale");
@@ -326,7 +326,7 @@ TEST_P(CatalogueOfDays, AMarkThatCannotBeWrittenRaises) {
     db->DS().SetLockWait(std::chrono::milliseconds(0));
     SqliteConnection office(dir / "school.db");
     office.ExecuteNative("BEGIN IMMEDIATE");
-    EXPECT_THROW(days.ScriviPrimiGiorni(101, {1011}), DbError);
+    EXPECT_THROW(days.WriteFirstDays(101, {1011}), DbError);
     office.ExecuteNative("ROLLBACK");
     days.CommitMarks();
 }
@@ -336,8 +336,8 @@ TEST_P(CatalogueOfDays, UnreadableDaysAreAskedOfTheDatabase) {
     Sql("ALTER TABLE t_Zone RENAME TO t_Zone_old;");
     CourseCatalogue catalogue(*db, courses);
     Sql("ALTER TABLE t_Zone_old RENAME TO t_Zone;");
-    EXPECT_EQ(catalogue.Giorni().RigheCorso(101, D(2025, 1, 1)).RecordCount(), 4);
-    EXPECT_EQ(catalogue.Giorni().PrimoGiorno(101), D(2025, 1, 9));
+    EXPECT_EQ(catalogue.Days().RigheCorso(101, D(2025, 1, 1)).RecordCount(), 4);
+    EXPECT_EQ(catalogue.Days().PrimoGiorno(101), D(2025, 1, 9));
     EXPECT_EQ(C().ItemRiga(1011).RecordCount(), 1);
 }
 

@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "publication/RunContext.h"
-#include "publication/CTarveloDB.h"
 #include "localdb/CTarveloDS.h"
 #include "localdb/SchemaUpgrade.h"
 #include "localdb/SqliteLocalConnection.h"
@@ -25,6 +23,8 @@
 #include "platform/SqliteConnection.h"
 #include "platform/Text.h"
 #include "platform/View.h"
+#include "publication/CTarveloDB.h"
+#include "publication/RunContext.h"
 #include "tests/support/LocalBackends.h"
 #include "tests/support/TestSupport.h"
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "CloudFixture.h"
-#include "publication/RunContext.h"
-#include "publication/CTarveloDB.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
 #include "platform/SqliteConnection.h"
 #include "platform/View.h"
+#include "publication/CTarveloDB.h"
+#include "publication/RunContext.h"
 #include "web/CDBQueryAzure.h"
 
 namespace tw::test {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "CloudFixture.h"
-#include "publication/RunContext.h"
-#include "publication/CTarveloDB.h"
 #include "platform/Error.h"
+#include "publication/CTarveloDB.h"
+#include "publication/RunContext.h"
 #include "web/CDBQueryAzure.h"
 
 namespace tw::test {

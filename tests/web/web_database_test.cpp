@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "CloudFixture.h"
-#include "publication/RunContext.h"
-#include "publication/CTarveloDB.h"
 #include "platform/Error.h"
 #include "platform/Text.h"
+#include "publication/CTarveloDB.h"
+#include "publication/RunContext.h"
 #include "web/CDBQueryAzure.h"
 #include "web/EmbeddedWebDatabase.h"
 #include "web/OdbcWebDatabase.h"

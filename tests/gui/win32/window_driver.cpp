@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "gui/WindowLayout.h"
 #include "gui/BannerLogo.xpm"
 #include "gui/WindowFrontEnd.h"
-#include "gui/win32/Win32MainWindow.h"
+#include "gui/WindowLayout.h"
 #include "gui/win32/WideText.h"
+#include "gui/win32/Win32MainWindow.h"
 #include "gui/win32/XpmImage.h"
 #include "platform/Error.h"
 
