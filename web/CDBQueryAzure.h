@@ -151,7 +151,7 @@ private:
     // The course filter of a clearing statement: " AND <column> = " + the cloud id.
     std::string CourseFilter(const std::string& column, const std::string& idScuola, int32_t idCorso);
     // The course's cloud row; none when the course is not found locally.
-    std::optional<CloudRow> NuovoCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
+    std::optional<CloudRow> NewCourseRow(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
                                        int16_t ordine);
     // Reads the school's cloud courses for the cycle: their ids, and unless `idsOnly` (the
     // rows already known, the ids of new ones wanted) the rows as they stand, which an update

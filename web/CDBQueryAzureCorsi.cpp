@@ -117,7 +117,7 @@ std::string PrintLine(CDBCorsi& corsi, const Variant& idRigaCorso) {
 
 }  // namespace
 
-std::optional<CloudRow> CDBQueryAzure::NuovoCorso(const std::string& idScuola, int32_t idCorso,
+std::optional<CloudRow> CDBQueryAzure::NewCourseRow(const std::string& idScuola, int32_t idCorso,
                                                    const std::string& codiceScuola, int16_t ordine) {
     Recordset corso = db_.DBQuery().ItemCorso(idCorso);
     if (corso.RecordCount() < 1) return std::nullopt;
@@ -151,7 +151,7 @@ std::optional<CloudRow> CDBQueryAzure::NuovoCorso(const std::string& idScuola, i
 int32_t CDBQueryAzure::InserisciCorso(const std::string& idScuola, int32_t idCorso, const std::string& codiceScuola,
                                       int16_t ordine) {
     try {
-        std::optional<CloudRow> row = NuovoCorso(idScuola, idCorso, codiceScuola, ordine);
+        std::optional<CloudRow> row = NewCourseRow(idScuola, idCorso, codiceScuola, ordine);
         if (!row) return 0;
         // Sent at once with the read of its id: its sessions need the id the cloud gives it.
         Recordset nuovo = Web().ExecuteNow(row->Sql(), std::string("SELECT * FROM t_Corsi") + " WHERE t_corsi.Idscuola = " +
@@ -179,7 +179,7 @@ std::map<int32_t, int32_t> CDBQueryAzure::InserisciCorsi(const std::string& idSc
     for (const auto& [idCorso, ordine] : corsi) {
         std::optional<CloudRow> row;
         try {
-            row = NuovoCorso(idScuola, idCorso, codiceScuola, ordine);
+            row = NewCourseRow(idScuola, idCorso, codiceScuola, ordine);
         } catch (const Error&) {
             // the course cannot be read locally: it gets no row, as alone
         }
