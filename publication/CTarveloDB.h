@@ -2,7 +2,8 @@
 // them in a fixed order and releases them in a fixed order, loads the currency list, hands
 // out per-table ids and upgrades an old local schema.
 //
-// The data objects hold a reference to the facade and reach the connection, the
+// The data objects hold the facade as the interface of their own layer (LocalObjects,
+// QueryObjects, WebObjects), which it implements, and reach the connection, the
 // configuration and each other through it.
 #pragma once
 
