@@ -1,7 +1,6 @@
 #include "publication/CycleStages.h"
 
 #include "platform/Date.h"
-#include "platform/Format.h"
 #include "publication/CTarveloDB.h"
 #include "publication/FrontEnd.h"
 #include "publication/RunContext.h"
@@ -26,10 +25,6 @@ void CycleStages::Run() {
     if (all || flags_.PubblicaCorsi) Courses();
 }
 
-void CycleStages::ProgressWithTime(const char* text) {
-    ui_.SetProgress(text + FormatPattern(Variant::Date(Now()), "HH:NN:SS"));
-}
-
 void CycleStages::Settings() {
     CDBQueryAzure& web = db_.DBQueryAzure();
     const std::string& code = school_.code;
@@ -44,13 +39,13 @@ void CycleStages::Settings() {
 
 void CycleStages::Instructors() {
     CDBQueryAzure& web = db_.DBQueryAzure();
-    ProgressWithTime("Aggiornamento Archivio Maestri WEB ");
+    ProgressWithTime(ui_, "Aggiornamento Archivio Maestri WEB ");
     web.EliminaMaestri(school_.idText);
     web.InserisciMaestri(school_.idText, school_.code);
 }
 
 void CycleStages::PrivateLessonPrices() {
-    ProgressWithTime("Aggiornamento Listini Ore Private ");
+    ProgressWithTime(ui_, "Aggiornamento Listini Ore Private ");
     db_.DBQueryAzure().AggiornaListiniPrivate(school_.id);
 }
 
@@ -59,7 +54,7 @@ void CycleStages::ShopSettings() {
     const std::string& idText = school_.idText;
     const std::string& code = school_.code;
     const int32_t id = school_.id;
-    ProgressWithTime("Aggiornamento Impostazioni");
+    ProgressWithTime(ui_, "Aggiornamento Impostazioni");
     web.EliminaTipologieServiziAggiuntivi(idText);
     web.AggiornaTipologieServiziAggiuntivi(idText, code);
     web.EliminaListiniServiziAggiuntivi(idText);
@@ -80,7 +75,7 @@ void CycleStages::ShopSettings() {
 
 void CycleStages::Vouchers() {
     CDBQueryAzure& web = db_.DBQueryAzure();
-    ProgressWithTime("Aggiornamento Impostazione Buoni");
+    ProgressWithTime(ui_, "Aggiornamento Impostazione Buoni");
     web.EliminaTipiBuono(school_.idText);
     web.AggiornaTipiBuoni(school_.idText, school_.code);
 }

@@ -32,8 +32,6 @@ private:
     void ClearCourseRows();      // per-use prices, sessions and course days: all, or C<n>'s
     void Courses();
 
-    void ProgressWithTime(const char* text);
-
     CTarveloDB& db_;
     FrontEnd& ui_;
     const RunFlags& flags_;

@@ -40,4 +40,8 @@ public:
     virtual void Warning(const std::string& text) = 0;
 };
 
+// Shows `text` followed by the time of day ("HH:NN:SS") on the progress line: the run's
+// stages say when they began.
+void ProgressWithTime(FrontEnd& ui, const std::string& text);
+
 }  // namespace tw

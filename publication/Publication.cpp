@@ -9,7 +9,6 @@
 #include "localdb/CTarveloDS.h"
 #include "platform/Date.h"
 #include "platform/Error.h"
-#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/NumberText.h"
 #include "platform/StopSignal.h"
@@ -80,10 +79,6 @@ CTarveloDB& Publication::db() { return root_.TVDB(); }
 RunContext& Publication::context() { return root_.TVDB().Context(); }
 
 void Publication::Progress(const std::string& text) { ui_.SetProgress(text); }
-
-void Publication::ProgressWithTime(const std::string& text) {
-    Progress(text + FormatPattern(Variant::Date(Now()), "HH:NN:SS"));
-}
 
 void Publication::Unload(int status) {
     exitStatus_ = status;
@@ -271,7 +266,7 @@ void Publication::LockSchool() {
         told = true;
         Pause(1);
     }
-    if (told) ProgressWithTime(kCycleStart);
+    if (told) ProgressWithTime(ui_, kCycleStart);
 }
 
 void Publication::SetLocalLockWait() {
@@ -325,7 +320,7 @@ void Publication::PubblicaCiclo() {
     const RunFlags& f = ctx.flags;
     CDBQueryAzure& web = db().DBQueryAzure();
     ui_.DoEvents();
-    ProgressWithTime(kCycleStart);
+    ProgressWithTime(ui_, kCycleStart);
     ui_.SetServerLabel(ctx.webDatabaseName);
     earlierMissing_ += missing_.TestoErrori;
     missing_.Clear();
@@ -356,7 +351,7 @@ void Publication::PubblicaCiclo() {
             Progress(kRetrying + std::to_string(wait) + " s: " + lost.reason);
             Pause(wait);
             pause = std::min(pause * 2, kLongestPauseSeconds);
-            ProgressWithTime(kCycleStart);
+            ProgressWithTime(ui_, kCycleStart);
         }
     }
 

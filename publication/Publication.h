@@ -47,7 +47,6 @@ private:
     CTarveloDB& db();
     RunContext& context();
     void Progress(const std::string& text);
-    void ProgressWithTime(const std::string& text);
     // A start refused with `status`: the message (shown when messages are on, logged), the
     // unattended report, the end.
     void RefuseStart(int status, const std::string& text, MsgIcon icon);

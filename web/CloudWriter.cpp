@@ -170,7 +170,7 @@ CloudWriter::WaitingPart* CloudWriter::WaitingFor(const std::string& key) {
 }
 
 void CloudWriter::ReadContents(const std::vector<ContentQuery>& parts, std::vector<std::unique_ptr<RowLayout>>& layouts,
-                               const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row,
+                               const ContentRow& row,
                                const PlainRead* plain) {
     layouts.clear();
     layouts.resize(parts.size());
@@ -225,7 +225,7 @@ void CloudWriter::ReadContents(const std::vector<ContentQuery>& parts, std::vect
 
 void CloudWriter::ReadWaitingParts(const std::vector<ContentQuery>& more,
                                    std::vector<std::unique_ptr<RowLayout>>* moreLayouts,
-                                   const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& moreRow,
+                                   const ContentRow& moreRow,
                                    const PlainRead* plain) {
     if (waiting_.empty() && more.empty() && !plain) return;
     std::vector<WaitingPart> waiting;

@@ -189,6 +189,9 @@ private:
     void PlaceRow(CloudRow row, const std::string& key);
     // The waiting part of the table (keyed as TableKey gives it), if any.
     WaitingPart* WaitingFor(const std::string& key);
+    // A row of a part read for comparing: the part's place in the read, the row's id, the value
+    // of the part's skipped column (null when it has none) and the row's content.
+    using ContentRow = std::function<void(size_t part, int64_t id, const Variant* skipped, const RowHash& content)>;
     // A part to read for comparing, and the column (if any) that holds a parent's id.
     struct ContentQuery {
         const RowScope* scope;
@@ -208,7 +211,7 @@ private:
     // DbError is raised.
     void ReadWaitingParts(const std::vector<ContentQuery>& more = {},
                           std::vector<std::unique_ptr<RowLayout>>* moreLayouts = nullptr,
-                          const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& moreRow = {},
+                          const ContentRow& moreRow = {},
                           const PlainRead* plain = nullptr);
     // A read of the publisher's made with the waiting parts' read, in one round trip, when
     // nothing is held: true when every row waiting was found, so that no write comes before the
@@ -218,7 +221,7 @@ private:
     // and its content (the server's digest where it gives one); `layouts` gets each part's
     // layout. A plain query may come last. Raises the cloud's DbError.
     void ReadContents(const std::vector<ContentQuery>& parts, std::vector<std::unique_ptr<RowLayout>>& layouts,
-                      const std::function<void(size_t, int64_t, const Variant*, const RowHash&)>& row,
+                      const ContentRow& row,
                       const PlainRead* plain = nullptr);
     // Deletes what is left of the open parts (of one table when named), by id.
     void CloseParts(const std::string& table = "");

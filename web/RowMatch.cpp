@@ -20,11 +20,9 @@ bool IsNumberType(Variant::Type t) {
            t == Variant::Type::Int64 || t == Variant::Type::Double;
 }
 
-// Numbers in 15 significant digits: the amounts written never carry more, and a FLOAT read
-// back through a driver's text form may differ beyond them. (Whole numbers, most of them,
-// take the short way: a school's rows hold millions of values.)
-// A number's text: a whole number below 10^15 without a fraction, any other in `digits`
-// significant digits (0: the shortest that reads back exactly).
+// A number's text: a whole number below 10^15 without a fraction (most of them: a school's
+// rows hold millions of values), any other in `digits` significant digits (0: the shortest
+// that reads back exactly).
 void AppendNumberText(std::string& out, double n, int digits) {
     char buffer[40];
     std::to_chars_result end;
@@ -37,6 +35,8 @@ void AppendNumberText(std::string& out, double n, int digits) {
     out.append(buffer, end.ptr);
 }
 
+// Numbers in 15 significant digits: the amounts written never carry more, and a FLOAT read
+// back through a driver's text form may differ beyond them.
 void AppendNumber(std::string& out, double n) {
     out += 'n';
     AppendNumberText(out, n, 15);

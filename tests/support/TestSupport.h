@@ -82,15 +82,13 @@ public:
 
 // The run as the local database sees it, for the local layer's tests without the layers
 // above: the program's folder, and message boxes on `view` under the program's title while
-// `showMessages` holds (the run's MostraMessaggi). Messages are kept in `logged` as the run's
-// log keeps them.
+// `showMessages` holds (the run's MostraMessaggi).
 class TestLocalRun final : public LocalRun {
 public:
     TestLocalRun(std::filesystem::path dir, View& v) : programDir(std::move(dir)), view(&v) {}
     const std::filesystem::path& ProgramFolder() const override { return programDir; }
     bool ShowsMessages() const override { return showMessages; }
     void Message(const std::string& text, MsgIcon icon) override {
-        logged.push_back(text);
         if (showMessages) ShowMessage(text, icon);
     }
     void ShowMessage(const std::string& text, MsgIcon icon) override { view->MsgBox(text, icon, "TarveloWEB"); }
@@ -98,7 +96,6 @@ public:
     std::filesystem::path programDir;
     View* view;
     bool showMessages = true;
-    std::vector<std::string> logged;
 };
 
 }  // namespace tw::test
