@@ -39,7 +39,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string ExitStatusMeaning(int status) {
     switch (status) {
         case 0: return "nessun errore";
-        case 1: return "pubblicato, ma mancano listini di corsi (vedi SiteUpdateErr.txt)";
+        case 1: return "pubblicato con omissioni: listini di corsi mancanti, righe rifiutate o testi ridotti (vedi SiteUpdateErr.txt)";
         case 2: return "database locale non configurato o non apribile";
         case 3: return "scuola sconosciuta al database WEB, o database WEB non raggiungibile";
         case 4: return "transazione di pagamento della scuola in corso";

@@ -40,7 +40,7 @@ void ReportRun(const RunOutcome& outcome, const RunFlags& flags, FrontEnd& ui, L
                       "listino del corso !" + note + summaries,
                       MsgIcon::Critical, "Attenzione !");
         } else if (!omissions.empty()) {
-            ui.MsgBox("ATTENZIONE !\r\nAggiornamento Shop-On Line eseguito con omissions : vedere SiteUpdateErr.txt" +
+            ui.MsgBox("ATTENZIONE !\r\nAggiornamento Shop-On Line eseguito con omissioni : vedere SiteUpdateErr.txt" +
                           note + omissions + summaries,
                       MsgIcon::Exclamation, "Attenzione !");
         } else {

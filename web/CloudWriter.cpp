@@ -364,8 +364,10 @@ void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const 
     CheckStop();
     const std::string table = TableOfStatement(sql);
     if (WaitingFor(TableKey(table))) ReadWaitingParts();
+    // Cut once: the text compared is the text sent, and its cut is told once.
+    std::string text = CutUpdateTexts(table, sql);
     if (comparing_ && layout && current) {
-        std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(CutUpdateTexts(table, sql));
+        std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(text);
         if (assignments && std::all_of(assignments->begin(), assignments->end(), [&](const UpdateAssignment& a) {
                 return layout->SameValue(*current, a.column, a.value);
             })) {
@@ -373,7 +375,7 @@ void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const 
             return;
         }
     }
-    Hold(sql);
+    HoldText(table, std::move(text));
     if (heldBytes_ >= kMaxBatchBytes) FlushBehind();
 }
 
@@ -570,10 +572,16 @@ std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::str
 }
 
 void CloudWriter::Hold(const std::string& sql) {
+    std::string table = TableOfStatement(sql);
+    std::string text = VerbOfStatement(sql) == "update" ? CutUpdateTexts(table, sql) : sql;
+    HoldText(std::move(table), std::move(text));
+}
+
+void CloudWriter::HoldText(std::string table, std::string text) {
     ++rowsHeld_;
     Held held;
-    held.table = TableOfStatement(sql);
-    held.text = VerbOfStatement(sql) == "update" ? CutUpdateTexts(held.table, sql) : sql;
+    held.table = std::move(table);
+    held.text = std::move(text);
     heldBytes_ += held.text.size();
     held_.push_back(std::move(held));
 }

@@ -182,7 +182,8 @@ private:
         std::unique_ptr<RowLayout> layout;
         CloudRowSet rows;
     };
-    void Hold(const std::string& sql);
+    void Hold(const std::string& sql);  // an UPDATE's texts cut first
+    void HoldText(std::string table, std::string text);  // as it stands
     void HoldRow(CloudRow row);
     // Leaves the row alone when comparing finds it in its table's open part; holds it otherwise.
     // `key`: the row's table as TableKey gives it.

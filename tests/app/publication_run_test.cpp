@@ -174,6 +174,23 @@ TEST_P(PublicationRun, MissingListWithMessagesShowsTheFailureBox) {
     EXPECT_FALSE(Exists("SiteUpdateErr.txt"));
 }
 
+TEST_P(PublicationRun, RowsTheCloudRefusesAreShownAsOmissionsAndWrittenToTheFile) {
+    Cloud("CREATE TRIGGER refuse_days BEFORE INSERT ON t_RigheCorso BEGIN SELECT RAISE(ABORT, 'no days here'); END;");
+    EXPECT_EQ(Run({"C101"}), 1);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.rfind("ATTENZIONE !\r\nAggiornamento Shop-On Line eseguito con omissioni : vedere "
+                                     "SiteUpdateErr.txt\r\nRighe non pubblicate (",
+                                     0),
+              0u)
+        << ui.boxes[0].text;
+    EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Exclamation);
+    const std::string file = test::ReadFile(dir / "SiteUpdateErr.txt");
+    EXPECT_NE(file.find("t_RigheCorso"), std::string::npos) << file;
+    EXPECT_NE(file.find("no days here"), std::string::npos) << file;
+    EXPECT_EQ(Count("t_RigheCorso"), 0);
+    EXPECT_GT(Count("t_DisponibilitaCorso"), 0);  // the course's other rows arrived
+}
+
 TEST_P(PublicationRun, UnattendedRunShowsNothingAndWritesTheErrorFile) {
     test::WriteFile(dir / "SiteUpdateErr.txt", "old");
     EXPECT_EQ(Run({"XC101"}), 0);
@@ -441,7 +458,8 @@ TEST_P(PublicationRun, RunLogKeepsOneBlockPerRun) {
         " inizio, tarveloweb " + version + "\nRiga di comando: (vuota)\nDatabase locale: " + LocalTarget() +
             "\nDatabase WEB: file " + (dir / "cloud.sqlite").string() + "\n",
         " fine dopo ",
-        " s, stato di uscita 1: pubblicato, ma mancano listini di corsi (vedi SiteUpdateErr.txt)\n",
+        " s, stato di uscita 1: pubblicato con omissioni: listini di corsi mancanti, righe rifiutate o testi ridotti "
+        "(vedi SiteUpdateErr.txt)\n",
         " inizio, tarveloweb " + version + "\nRiga di comando: I\n",
         "Errore: Pubblicazione interrotta per un errore : ",
         "t_livelli",

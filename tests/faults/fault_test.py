@@ -1094,6 +1094,8 @@ class FaultTests(unittest.TestCase):
             for table in ("t_corsi", "t_Scuole"):
                 self.assertRegex(self.site_update_err(), re.compile(r"\b%s\b" % table, re.I),
                                  "SiteUpdateErr.txt does not name %s, whose text was cut" % table)
+            # Each text told once, though each is compared with the cloud's before it is written.
+            self.assertIn("Testi ridotti alla larghezza della colonna (2):", self.site_update_err())
         else:
             self.assert_published(run, status)
 

@@ -429,6 +429,34 @@ TEST_P(CloudWriterTest, AnUpdateThatChangesNothingIsNotSent) {
     EXPECT_EQ(Descriptions(), std::vector<std::string>{"nuova"});
 }
 
+// An UPDATE's text cut to its column is told once, whether it is then written or found
+// unchanged in the cloud.
+TEST_P(CloudWriterTest, AnUpdatesCutTextIsToldOnce) {
+    writer_->BeginCycle();
+    writer_->Insert(Agency(1, "breve"));
+    writer_->CommitCycle();
+    const std::string update = "UPDATE t_Agenzie SET Descrizione='Scuola dell''Orso' WHERE IDAgenzia = 1";
+    writer_->UseColumnWidths({{"t_agenzie.descrizione", 10}});
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "changed" : "unchanged");
+        Recordset rs = cloud_->Admin().GetRecordset("SELECT * FROM t_Agenzie WHERE IDAgenzia = 1");
+        ASSERT_EQ(rs.RecordCount(), 1);
+        rs.MoveFirst();
+        const RowLayout layout(rs.Fields(), "ID");
+        const Row current = rs.TakeRows().at(0);
+        writer_->BeginCycle();
+        writer_->Update(update, &layout, &current);
+        writer_->CommitCycle();
+        EXPECT_EQ(Descriptions(), std::vector<std::string>{"Scuola del"});
+        const CycleReport& report = writer_->Report();
+        EXPECT_EQ(report.cut.size(), 1u);
+        const TableCounts& c = report.tables.at("t_agenzie");
+        EXPECT_EQ(c.cut, 1);
+        EXPECT_EQ(c.updated, written ? 1 : 0);
+        EXPECT_EQ(c.unchanged, written ? 0 : 1);
+    }
+}
+
 TEST_P(CloudWriterTest, FamiliesKeepTheirIdsAndNewParentsGiveTheirIdsToTheirChildren) {
     // Periods (t_PeriodiPrivate) and their prices (t_ListinoPrivate.IdPeriodo).
     const auto period = [](const std::string& dalle) {
