@@ -114,6 +114,8 @@ def _checked(name):
 
 def _on_master(odbc, sql, passing, patience=20):
     """Runs `sql` on master; a failure whose words hold one of `passing` is waited out."""
+    if pyodbc is None:
+        connect(odbc)  # says what is missing
     end = time.monotonic() + patience
     while True:
         try:
