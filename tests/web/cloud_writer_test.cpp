@@ -39,6 +39,18 @@ protected:
             for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) out.push_back(rs["Descrizione"].toText());
         return out;
     }
+    // An agency's row as the cloud holds it, with the layout to compare an UPDATE with.
+    struct ReadRow {
+        RowLayout layout;
+        Row row;
+    };
+    ReadRow AgencyInCloud(int n) {
+        Recordset rs = cloud_->Admin().GetRecordset("SELECT * FROM t_Agenzie WHERE IDAgenzia = " + std::to_string(n));
+        EXPECT_EQ(rs.RecordCount(), 1);
+        rs.MoveFirst();
+        RowLayout layout(rs.Fields(), "ID");
+        return ReadRow{std::move(layout), rs.TakeRows().at(0)};
+    }
     // Statements sent that begin with `prefix`.
     std::vector<std::string> Sent(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -413,15 +425,12 @@ TEST_P(CloudWriterTest, AnUpdateThatChangesNothingIsNotSent) {
     writer_->BeginCycle();
     writer_->Insert(Agency(1, "dell''Orso"));
     writer_->CommitCycle();
-    Recordset rs = cloud_->Admin().GetRecordset("SELECT * FROM t_Agenzie WHERE IDAgenzia = 1");
-    ASSERT_EQ(rs.RecordCount(), 1);
-    rs.MoveFirst();
-    const RowLayout layout(rs.Fields(), "ID");
-    const Row current = rs.TakeRows().at(0);
+    const ReadRow current = AgencyInCloud(1);
 
     writer_->BeginCycle();
-    writer_->Update("UPDATE t_Agenzie SET Descrizione='dell''Orso', IDScuola=' 9' WHERE IDAgenzia = 1", &layout, &current);
-    writer_->Update("UPDATE t_Agenzie SET Descrizione='nuova' WHERE IDAgenzia = 1", &layout, &current);
+    writer_->Update("UPDATE t_Agenzie SET Descrizione='dell''Orso', IDScuola=' 9' WHERE IDAgenzia = 1", &current.layout,
+                    &current.row);
+    writer_->Update("UPDATE t_Agenzie SET Descrizione='nuova' WHERE IDAgenzia = 1", &current.layout, &current.row);
     writer_->CommitCycle();
     EXPECT_EQ(Sent("UPDATE").size(), 1u);
     EXPECT_EQ(writer_->Report().tables.at("t_agenzie").unchanged, 1);
@@ -439,13 +448,9 @@ TEST_P(CloudWriterTest, AnUpdatesCutTextIsToldOnce) {
     writer_->UseColumnWidths({{"t_agenzie.descrizione", 10}});
     for (const bool written : {true, false}) {
         SCOPED_TRACE(written ? "changed" : "unchanged");
-        Recordset rs = cloud_->Admin().GetRecordset("SELECT * FROM t_Agenzie WHERE IDAgenzia = 1");
-        ASSERT_EQ(rs.RecordCount(), 1);
-        rs.MoveFirst();
-        const RowLayout layout(rs.Fields(), "ID");
-        const Row current = rs.TakeRows().at(0);
+        const ReadRow current = AgencyInCloud(1);
         writer_->BeginCycle();
-        writer_->Update(update, &layout, &current);
+        writer_->Update(update, &current.layout, &current.row);
         writer_->CommitCycle();
         EXPECT_EQ(Descriptions(), std::vector<std::string>{"Scuola del"});
         const CycleReport& report = writer_->Report();
