@@ -1,5 +1,6 @@
 #include "publication/CommandLine.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/NumberText.h"
@@ -60,26 +61,16 @@ CommandLineAction ReadCommandLine(std::string_view commandLine, RunFlags& flags,
     std::string text = TrimBlanks(commandLine);
     if (text.find('R') != std::string::npos) return CommandLineAction::EndAtOnce;
     if (text.empty()) return CommandLineAction::Run;
-    auto has = [&](char letter) { return text.find(letter) != std::string::npos; };
-    if (has('I')) {
+    // Each selector letter publishes its part alone (with the other letters given).
+    static constexpr std::pair<char, bool RunFlags::*> kSelectors[] = {
+        {'I', &RunFlags::PubblicaImpostazioni}, {'M', &RunFlags::PubblicaMaestri},
+        {'L', &RunFlags::PubblicaListiniPrivate}, {'B', &RunFlags::PubblicaBuoni}, {'C', &RunFlags::PubblicaCorsi}};
+    for (const auto& [letter, part] : kSelectors) {
+        if (text.find(letter) == std::string::npos) continue;
         flags.PubblicaTutto = false;
-        flags.PubblicaImpostazioni = true;
+        flags.*part = true;
     }
-    if (has('M')) {
-        flags.PubblicaTutto = false;
-        flags.PubblicaMaestri = true;
-    }
-    if (has('L')) {
-        flags.PubblicaTutto = false;
-        flags.PubblicaListiniPrivate = true;
-    }
-    if (has('B')) {
-        flags.PubblicaTutto = false;
-        flags.PubblicaBuoni = true;
-    }
-    if (has('C')) {
-        flags.PubblicaTutto = false;
-        flags.PubblicaCorsi = true;
+    if (text.find('C') != std::string::npos) {
         int32_t course = 0;
         if (!CourseNumberAfterC(text, course)) {
             if (error) *error = "The course number after C is too large: " + text;

@@ -56,6 +56,16 @@ DayList ReadDays(Recordset& rs) {
     return out;
 }
 
+// Prices a session for each span of the course's days.
+void AddSessions(SessionPriceGrid& grid, const Recordset& course, int32_t idCorso, int32_t idCorsoWeb,
+                 const DayList& list, const std::vector<SessionSpan>& spans, int32_t agenzia) {
+    const std::string descrizione = Text(course["DescrizioneCorso"]);
+    const int16_t nrGiorni = NonNull(course["NrGiorni"], "N").toInt();
+    for (const SessionSpan& span : spans)
+        grid.AggiungiSessione(idCorso, idCorsoWeb, list.dates[span.first], list.dates[span.last],
+                              list.ritrovo[span.place], list.maps[span.place], descrizione, nrGiorni, agenzia);
+}
+
 }  // namespace
 
 CourseLoop::CourseLoop(CTarveloDB& db, FrontEnd& ui, const CycleSchool& school, Recordset& rsCorsi,
@@ -148,17 +158,13 @@ void CourseLoop::PublishContinuous(int32_t idCorso, int32_t idCorsoWeb, int32_t 
     Recordset rs = giorni.RigheCorso(idCorso, primo);
     DayList list = ReadDays(rs);
     if (list.days.empty()) return;
-    std::string descrizione = Text(rsCorsi_["DescrizioneCorso"]);
-    int16_t nrGiorni = NonNull(rsCorsi_["NrGiorni"], "N").toInt();
     if (!Flag(rsCorsi_["SoloDalPrimoGiornoWEB"]) || list.days.size() == 1) {
         // One session over the whole course.
-        grid_.AggiungiSessione(idCorso, idCorsoWeb, primo, ultimo, list.ritrovo[0], list.maps[0], descrizione, nrGiorni,
-                               agenzia);
+        grid_.AggiungiSessione(idCorso, idCorsoWeb, primo, ultimo, list.ritrovo[0], list.maps[0],
+                               Text(rsCorsi_["DescrizioneCorso"]), NonNull(rsCorsi_["NrGiorni"], "N").toInt(), agenzia);
         return;
     }
-    for (const SessionSpan& span : ContinuousSessions(list.days))
-        grid_.AggiungiSessione(idCorso, idCorsoWeb, list.dates[span.first], list.dates[span.last],
-                               list.ritrovo[span.place], list.maps[span.place], descrizione, nrGiorni, agenzia);
+    AddSessions(grid_, rsCorsi_, idCorso, idCorsoWeb, list, ContinuousSessions(list.days), agenzia);
 }
 
 void CourseLoop::PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t agenzia, int16_t lunghezza) {
@@ -195,11 +201,7 @@ void CourseLoop::PublishBySessions(int32_t idCorso, int32_t idCorsoWeb, int32_t 
     } else {
         spans = SessionsFromStart(list.days, start, lunghezza, Flag(rsCorsi_["SoloPrimiGiorni"]));
     }
-    std::string descrizione = Text(rsCorsi_["DescrizioneCorso"]);
-    int16_t nrGiorni = NonNull(rsCorsi_["NrGiorni"], "N").toInt();
-    for (const SessionSpan& span : spans)
-        grid_.AggiungiSessione(idCorso, idCorsoWeb, list.dates[span.first], list.dates[span.last],
-                               list.ritrovo[span.place], list.maps[span.place], descrizione, nrGiorni, agenzia);
+    AddSessions(grid_, rsCorsi_, idCorso, idCorsoWeb, list, spans, agenzia);
 }
 
 void CourseLoop::PublishSessions(int32_t idCorso, int32_t idCorsoWeb) {

@@ -235,6 +235,8 @@ void Publication::StopOnError(const std::string& what, int status, bool prefix) 
             web.Web().UnlockSchool(school_.id);
         }
     } catch (const Error&) {
+        // The cloud is out of reach: the mark stays until the school's next run, and the stop
+        // itself is already told.
     }
     Unload(status);
 }

@@ -162,20 +162,34 @@ TEST(ObjectRoot, ShowsTheWindowOnlyAfterTheDatabaseOpened) {
 namespace tw {
 namespace {
 
-TEST(FacadeStart, ADatabaseThatCannotBeOpenedEndsTheProgramWithItsOwnMessage) {
-    test::TempDir dir;
-    test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=missing.db\n");
+// A start on a settings file whose [DataBase] Nome is `nome`, which must end the program
+// with status 2: the messages it showed, and the one it ended with.
+struct EndedStart {
+    std::vector<std::string> shown;
+    std::string endMessage;
+};
+EndedStart StartThatEnds(const test::TempDir& dir, const std::string& nome) {
+    test::WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=" + nome + "\n");
     test::RecordingView view;
     RunContext context(dir.path(), view);
     CTarveloDB db(context);
+    EndedStart ended;
     try {
         db.Initializa();
-        FAIL() << "Initializa returned";
+        ADD_FAILURE() << "Initializa returned";
     } catch (const EndProgram& end) {
         EXPECT_EQ(end.status, 2);
+        ended.endMessage = end.message;
     }
-    ASSERT_EQ(view.shown.size(), 1u);  // no cascade of failed queries before it
-    EXPECT_EQ(view.shown[0].text,
+    for (const auto& m : view.shown) ended.shown.push_back(m.text);
+    return ended;
+}
+
+TEST(FacadeStart, ADatabaseThatCannotBeOpenedEndsTheProgramWithItsOwnMessage) {
+    test::TempDir dir;
+    const EndedStart ended = StartThatEnds(dir, "missing.db");
+    ASSERT_EQ(ended.shown.size(), 1u);  // no cascade of failed queries before it
+    EXPECT_EQ(ended.shown[0],
               "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
               "Cannot open database '" + (dir / "missing.db").string() + "': no such file");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
@@ -195,23 +209,14 @@ TEST_P(FacadeOpening, ADatabaseWithoutTheSettingsTablesEndsTheProgramAsALocalFai
         {"another program's tables", "CREATE TABLE Clienti (Id INTEGER); CREATE TABLE Master5 (Id INTEGER);"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir dir;
-        test::WriteFile(dir / "TVDataServer.ini",
-                        "[DataBase]\nNome=" + test::LocalNome(GetParam(), dir.path(), "school.db") + "\n");
         SqliteConnection(dir / "school.db", SqliteConnection::Mode::CreateIfMissing).ExecuteScript(c.script);
-        test::RecordingView view;
-        RunContext context(dir.path(), view);
-        CTarveloDB db(context);
-        try {
-            db.Initializa();
-            ADD_FAILURE() << c.name << ": Initializa returned";
-        } catch (const EndProgram& end) {
-            EXPECT_EQ(end.status, 2) << c.name;
-            EXPECT_EQ(end.message, view.shown.empty() ? "" : view.shown[0].text) << c.name;
-        }
-        ASSERT_EQ(view.shown.size(), 1u) << c.name;
+        const EndedStart ended = StartThatEnds(dir, test::LocalNome(GetParam(), dir.path(), "school.db"));
+        EXPECT_EQ(ended.endMessage, ended.shown.empty() ? "" : ended.shown[0]);
+        ASSERT_EQ(ended.shown.size(), 1u);
         // The database's own words for the first table, the others named.
-        const std::string& text = view.shown[0].text;
+        const std::string& text = ended.shown[0];
         const std::string head =
             "Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
             "Database '" + test::LocalTarget(GetParam(), dir.path(), "school.db") + "' is not a school's database: ";
@@ -240,18 +245,9 @@ TEST(FacadeStart, AnOdbcDatabaseOfAnotherEngineIsRefusedNamingItAndWhatIsAccepte
     const char* pg = std::getenv("TW_PG_ODBC");
     if (!pg || !*pg) GTEST_SKIP() << "TW_PG_ODBC is not set (scripts/test starts a PostgreSQL server)";
     test::TempDir dir;
-    test::WriteFile(dir / "TVDataServer.ini", std::string("[DataBase]\nNome=") + pg + ";CommLog=0;Debug=0\n");
-    test::RecordingView view;
-    RunContext context(dir.path(), view);
-    CTarveloDB db(context);
-    try {
-        db.Initializa();
-        FAIL() << "Initializa returned";
-    } catch (const EndProgram& end) {
-        EXPECT_EQ(end.status, 2);
-    }
-    ASSERT_EQ(view.shown.size(), 1u);
-    const std::string& text = view.shown[0].text;
+    const EndedStart ended = StartThatEnds(dir, std::string(pg) + ";CommLog=0;Debug=0");
+    ASSERT_EQ(ended.shown.size(), 1u);
+    const std::string& text = ended.shown[0];
     EXPECT_EQ(text.rfind("Errore critico di apertura DATABASE - Database spento o non esistente o non ancora configurato !\r"
                          "Database 'ODBC DRIVER={PostgreSQL Unicode};",
                          0),
