@@ -3,6 +3,7 @@
 
 #include "app/ConsoleFrontEnd.h"
 #include "platform/Console.h"
+#include "platform/Text.h"
 
 namespace tw {
 namespace {
@@ -17,11 +18,14 @@ const char* IconWord(MsgIcon icon) {
     return "";
 }
 
+// Every text the run gives to print may carry the school's data and a driver's words: its
+// control characters are shown escaped (EscapeControls), never sent to the terminal.
 // Message boxes break lines with a carriage return alone; a terminal would overwrite.
-std::string Printable(std::string text) {
-    for (char& c : text)
+std::string Printable(std::string_view text) {
+    std::string out = EscapeControls(text);
+    for (char& c : out)
         if (c == '\r') c = '\n';
-    return text;
+    return out;
 }
 
 class ConsoleFrontEnd : public FrontEnd {
@@ -34,7 +38,7 @@ public:
         if (silent_) return;
         Appear();
         EndLine();
-        std::cout << "[" << IconWord(icon) << "] " << title << ": " << Printable(text) << std::endl;
+        std::cout << "[" << IconWord(icon) << "] " << Printable(title) << ": " << Printable(text) << std::endl;
     }
     MousePointer GetMousePointer() const override { return pointer_; }
     void SetMousePointer(MousePointer pointer) override { pointer_ = pointer; }
@@ -46,7 +50,7 @@ public:
     void SetServerLabel(const std::string& text) override { Field("Database WEB", text, server_); }
     void SetCycleCaption(const std::string& text) override { Field("", text, cycle_); }
     void SetProgress(const std::string& text) override {
-        progress_ = text;
+        progress_ = EscapeControls(text);
         if (visible_) Paint();
     }
     void ShowProgress(bool visible) override {
@@ -66,7 +70,7 @@ public:
     void ShowSummary(const std::string& text) override {
         if (silent_) return;
         EndLine();
-        std::cout << text << std::flush;
+        std::cout << EscapeControls(text) << std::flush;
     }
 
 private:
@@ -79,7 +83,7 @@ private:
     void Field(const char* label, const std::string& text, std::string& last) {
         if (silent_ || text == last) return;
         last = text;
-        std::string line = *label ? std::string(label) + ": " + text : text;
+        std::string line = EscapeControls(*label ? std::string(label) + ": " + text : text);
         if (!appeared_) {
             held_ += line + "\n";
             return;

@@ -11,6 +11,7 @@ namespace tw {
 // terminal, one line per change otherwise) and message boxes as text; never waits. The
 // caption, school code and id are printed when the window would be shown (Show, or a
 // message or progress before it), so that a run that ends at once (R) prints nothing.
+// Control characters in the texts are printed escaped ("\x1B"), line breaks kept.
 std::unique_ptr<FrontEnd> MakeConsoleFrontEnd();
 // The same, told whether standard output and standard error are terminals (tests).
 std::unique_ptr<FrontEnd> MakeConsoleFrontEnd(bool outputIsTerminal, bool errorIsTerminal);

@@ -12,6 +12,7 @@
 #include "publication/FrontEnd.h"
 #include "publication/RunContext.h"
 #include "publication/RunLog.h"
+#include "publication/SettingsFileCheck.h"
 #include "publication/StartFailure.h"
 
 namespace tw {
@@ -70,6 +71,7 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
                            std::to_string(TW_VERSION_PATCH),
                        LocalDatabaseTarget(context.programDir), CloudTarget(context.programDir),
                        UserSettingsTrace()});
+    if (std::string warning = ReadablePasswordWarning(context.programDir); !warning.empty()) context.log.Warning(warning);
 
     // The window reads the command line when it loads, after the local database has opened.
     // An unattended run (XC) must be silent from the start, and a refused start is reported
@@ -99,6 +101,8 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
             if (form.IsLoaded()) form.Form_Activate();
             status = form.ExitStatus();
         }
+        // errQuery.txt not written: a file beside the program, as the exit status tells.
+        if (status == 0 && !root.TVDB().DS().WriteFailure().empty()) status = 1;
     } catch (const EndProgram& end) {
         status = end.status;
         if (!end.message.empty()) ReportStartFailure(asked, ui, context.programDir, end.message);
@@ -107,8 +111,13 @@ int Main(const std::vector<std::string>& args, const std::string& programDir, Fr
         ui.ReportStop(e.what());
         status = 5;
     }
+    // A log that could not be written (or rotated) is a file beside the program not written.
+    if (status == 0 && !context.log.WriteFailure().empty()) status = 1;
     context.log.End(status);
-    if (!context.log.WriteFailure().empty()) ui.Warning(context.log.WriteFailure());
+    if (!context.log.WriteFailure().empty()) {
+        ui.Warning(context.log.WriteFailure());
+        if (status == 0) status = 1;
+    }
     return status;
 }
 

@@ -12,16 +12,21 @@
                                                one OPENJSON text, the program's form); both in
                                                batches of 2 MB
 
-ODBC is a connection string (scripts/tsql-test-server's); its Database= and Port= are replaced.
+ODBC is a connection string (scripts/tsql-test-server's); its Database= and Port= are replaced,
+and the server's certificate is verified with the authority of FREETDSCONF (tests/tools/server_link.py).
 A SQL file is split into statements at ';' outside literals, its comment lines dropped first
 (they hold ';' and apostrophes).
 """
 
 import json
+import os
 import sys
 import time
 
 import pyodbc
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "tools"))
+import server_link  # noqa: E402
 
 # The limit's VALUES lists: SQL Server's longest, in batches of the program's size.
 ROWS_PER_INSERT = 1000
@@ -44,7 +49,7 @@ def connection_string(odbc, database=None, port=None):
 
 
 def connect(odbc, database=None, port=None, autocommit=True):
-    return pyodbc.connect(connection_string(odbc, database, port), autocommit=autocommit)
+    return pyodbc.connect(server_link.freetds_verified(connection_string(odbc, database, port)), autocommit=autocommit)
 
 
 def statements(text):

@@ -11,6 +11,7 @@
 
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
+#include "platform/Text.h"
 
 namespace tw {
 namespace {
@@ -37,7 +38,7 @@ public:
 
     void MsgBox(const std::string& text, MsgIcon icon, const std::string& title) override {
         if (collapsed_) return;
-        gui::ShowMessageDialog(text, icon, title);
+        gui::ShowMessageDialog(EscapeControls(text), icon, EscapeControls(title));
     }
     MousePointer GetMousePointer() const override { return pointer_; }
     void SetMousePointer(MousePointer pointer) override {
@@ -54,20 +55,24 @@ public:
         Fl::check();
     }
 
+    // Control characters of the texts are shown escaped, here as on the console.
     void SetCaption(const std::string& text) override {
-        window_->copy_label(text.c_str());  // the window's title, as the desktop lists it
-        MainWindow::SetLabel(*window_->Titolo, " " + text);
+        const std::string shown = EscapeControls(text);
+        window_->copy_label(shown.c_str());  // the window's title, as the desktop lists it
+        MainWindow::SetLabel(*window_->Titolo, " " + shown);
     }
-    void SetSchoolCode(const std::string& text) override { window_->txtCodiceScuola->value(text.c_str()); }
-    void SetSchoolId(const std::string& text) override { window_->TxtIdscuola->value(text.c_str()); }
-    void SetProgress(const std::string& text) override { window_->Text1->value(text.c_str()); }
+    void SetSchoolCode(const std::string& text) override { window_->txtCodiceScuola->value(EscapeControls(text).c_str()); }
+    void SetSchoolId(const std::string& text) override { window_->TxtIdscuola->value(EscapeControls(text).c_str()); }
+    void SetProgress(const std::string& text) override { window_->Text1->value(EscapeControls(text).c_str()); }
     void ShowProgress(bool visible) override {
         if (visible) window_->Text1->show();
         else window_->Text1->hide();
         window_->redraw();
     }
-    void SetCycleCaption(const std::string& text) override { MainWindow::SetLabel(*window_->Label3, text); }
-    void SetServerLabel(const std::string& text) override { MainWindow::SetLabel(*window_->lblserver, text); }
+    void SetCycleCaption(const std::string& text) override { MainWindow::SetLabel(*window_->Label3, EscapeControls(text)); }
+    void SetServerLabel(const std::string& text) override {
+        MainWindow::SetLabel(*window_->lblserver, EscapeControls(text));
+    }
 
     void Layout() override {
         if (collapsed_) return;  // a window of no size has no room for the frame
@@ -99,8 +104,9 @@ public:
 
 private:
     // An unattended run (collapsed) writes there only for a person at a terminal.
-    void ToStandardError(std::string text) {
+    void ToStandardError(const std::string& message) {
         if (collapsed_ && !isatty(STDERR_FILENO)) return;
+        std::string text = EscapeControls(message);
         for (char& c : text)
             if (c == '\r') c = '\n';
         std::cerr << "tarveloweb: " << text << std::endl;

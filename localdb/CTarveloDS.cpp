@@ -1,11 +1,11 @@
 #include "localdb/CTarveloDS.h"
 
 #include <cctype>
-#include <fstream>
 
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/NumberText.h"
+#include "platform/PrivateFile.h"
 
 namespace tw {
 
@@ -165,10 +165,21 @@ Recordset CTarveloDS::OpenRecordset(const std::string& sql, bool readOnly) {
         return rs;
     } catch (const Error& e) {
         if (run_.ShowsMessages()) {
-            run_.ShowMessage(std::string(kQueryFailedMessage) + "\r" + e.what(), MsgIcon::Information);
-            // Only the last failure stays in the file.
-            std::ofstream out(run_.ProgramFolder() / "errQuery.txt", std::ios::binary | std::ios::trunc);
-            out << sql << "\r\n";
+            const std::string message = std::string(kQueryFailedMessage) + "\r" + e.what();
+            std::string notWritten;
+            try {
+                // Only the last failure stays in the file; the query as it was sent.
+                WritePrivateFile(run_.ProgramFolder() / "errQuery.txt", sql + "\r\n", FileWrite::Replace);
+            } catch (const Error& failure) {
+                notWritten = failure.what();
+            }
+            if (notWritten.empty()) {
+                run_.ShowMessage(message, MsgIcon::Information);
+            } else {
+                // Shown once with the query's failure, and kept in the run's log.
+                writeFailure_ = notWritten;
+                run_.Message(message + "\r" + notWritten, MsgIcon::Information);
+            }
         }
         return Recordset();
     }

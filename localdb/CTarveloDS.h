@@ -68,6 +68,8 @@ public:
     // Runs the query; a failure gives a closed recordset, a message (messages on) and the
     // query text in errQuery.txt.
     Recordset OpenRecordset(const std::string& sql, bool readOnly);
+    // Why errQuery.txt could not be written (the last time it could not); empty while it could.
+    const std::string& WriteFailure() const { return writeFailure_; }
     // Rows changed by the statement; 0 when it failed.
     long DoCommand(const std::string& sql);
     // True when the statement ran without error.
@@ -125,6 +127,7 @@ private:
     std::string connectionString_;
     std::string webDatabaseName_;
     std::string startFailure_;
+    std::string writeFailure_;
     std::optional<std::chrono::milliseconds> lockWait_;
     std::unique_ptr<LocalConnection> connection_;
 };

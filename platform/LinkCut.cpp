@@ -38,11 +38,13 @@ std::set<int> OpenTcpSockets() {
     return out;
 }
 
-bool CutLink(const std::set<int>& sockets, const std::function<void()>& /*cancel*/) {
-    // Shut down, never close: the driver still owns the descriptors and closes them. The
-    // driver's cancel is not asked for: psqlODBC's opens a connection of its own and waits
-    // for its answer, which a silent link would hold up, and this thread with it.
+bool CutLink(const std::set<int>& sockets, const std::function<void()>& cancel) {
+    // Shut down, never close: the driver still owns the descriptors and closes them. Then the
+    // driver's cancel, where the caller gives one: a driver may go on waiting on a socket shut
+    // down under it (FreeTDS over TLS), and its cancel, written to the dead socket, fails at
+    // once and ends the call. Callers give none where the cancel would wait on the network.
     for (int fd : sockets) ::shutdown(fd, SHUT_RDWR);
+    if (cancel) cancel();
     return true;
 }
 

@@ -41,7 +41,7 @@ public:
     bool Disarm();
 
     // While it lives, `cancel` is how the watchdog cuts the running call where sockets cannot
-    // be shut down (Windows). It runs on the watchdog's thread; the destructor waits for a
+    // be shut down (Windows), and what it asks after shutting them down (Linux; null: nothing). It runs on the watchdog's thread; the destructor waits for a
     // cancel under way, so the caller may free what `cancel` uses right after.
     class Running {
     public:

@@ -29,7 +29,7 @@ void CycleStages::Settings() {
     CDBQueryAzure& web = db_.DBQueryAzure();
     const std::string& code = school_.code;
     web.AggiornaImpostazioni(school_.id, school_.ciclo);
-    web.EliminaLivelli(code);
+    web.EliminaLivelli(school_.id);
     web.InserisciLivelli(school_.idText, code);
     web.EliminaLingueEsistenti(code);
     web.InserisciLingue(code);

@@ -38,8 +38,11 @@ std::string CycleSummaryText(const CycleReport& report, int ciclo, const std::st
         total.updated += c.updated;
         total.refused += c.refused;
         total.cut += c.cut;
+        total.repaired += c.repaired;
     }
     text += SummaryRow("totale", total);
+    // Below the table, whose columns scripts read: only when there were some.
+    if (total.repaired > 0) text += "  testi con caratteri non validi, corretti: " + std::to_string(total.repaired) + "\n";
     return text;
 }
 

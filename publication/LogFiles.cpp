@@ -1,20 +1,23 @@
 #include "publication/LogFiles.h"
 
-#include <fstream>
 #include <iostream>
 #include <system_error>
+
+#include "platform/Error.h"
+#include "platform/PrivateFile.h"
+#include "platform/Text.h"
 
 namespace tw {
 
 bool LogFiles::Write(const std::string& name, const std::string& text) {
     const std::filesystem::path file = folder_ / name;
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (out) return true;
+    try {
+        WritePrivateFile(file, EscapeControls(text), FileWrite::Replace);
+        return true;
+    } catch (const Error& e) {
+        std::cerr << "TarveloWEB: impossibile scrivere " << EscapeControls(file.string()) << ": "
+                  << EscapeControls(e.what()) << "\n";
     }
-    std::cerr << "TarveloWEB: impossibile scrivere " << file.string() << "\n";
     failed_ = true;
     return false;
 }
@@ -24,7 +27,7 @@ bool LogFiles::Remove(const std::string& name) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (!ec) return true;
-    std::cerr << "TarveloWEB: impossibile cancellare " << file.string() << ": " << ec.message() << "\n";
+    std::cerr << "TarveloWEB: impossibile cancellare " << EscapeControls(file.string()) << ": " << ec.message() << "\n";
     failed_ = true;
     return false;
 }

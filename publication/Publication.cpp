@@ -23,6 +23,8 @@
 #include "queries/CDBQuery.h"
 #include "util/SpecSQL.h"
 #include "web/CDBQueryAzure.h"
+#include "web/LinkSecurity.h"
+#include "web/SchoolGrants.h"
 
 namespace tw {
 namespace {
@@ -131,10 +133,12 @@ void Publication::Start() {
     if (school_.id == 0) {
         std::string cause = !web.LastError().empty() ? OneLine(web.LastError())
                             : school_.code.empty() ? "the school code is blank (codiceScuolaWEB of Master)"
-                                                     : "no school with code '" + school_.code + "' in t_Scuole";
+                                                     : UnknownSchoolCause(school_.code);
         RefuseStart(3, std::string(kNoServer) + "\r" + where + "\r" + cause, MsgIcon::Critical);
         return;
     }
+    if (!SecondIdentityAllowed(where)) return;
+    TellLink();
     if (web.TransazioneIncorso(school_.id)) {
         std::string cause = !web.LastError().empty()
                                 ? "cannot tell, so the run does not start: " + OneLine(web.LastError())
@@ -145,6 +149,39 @@ void Publication::Start() {
     outcome_.courseNote = SelectedCourseNote();
     if (!outcome_.courseNote.empty()) ctx.log.Note(outcome_.courseNote);
     ui_.Show();
+}
+
+std::string Publication::UnknownSchoolCause(const std::string& code) {
+    CDBQueryAzure& web = db().DBQueryAzure();
+    // Where the shop keeps each login to its schools, a school of another login is invisible:
+    // say so, rather than "unknown", so that the school and the shop know what to fix.
+    if (auto granted = GrantedSchools(web.Web())) return NotGrantedText(web.Settings().user, code, *granted);
+    return "no school with code '" + code + "' in t_Scuole";
+}
+
+bool Publication::SecondIdentityAllowed(const std::string& where) {
+    if (context().flags.NumeroCicli < 2) return true;
+    CDBQueryAzure& web = db().DBQueryAzure();
+    const std::string code = db().Configurazione().codiceScuolaAlt();
+    if (web.idScuola(code) != 0 || !web.LastError().empty()) return true;  // the second cycle tells a failure
+    // A second identity the login may not publish stops the run before the first cycle writes.
+    auto granted = GrantedSchools(web.Web());
+    if (!granted) return true;
+    RefuseStart(3, std::string(kNoServerSciClub) + "\r" + where + "\r" + NotGrantedText(web.Settings().user, code, *granted),
+                MsgIcon::Critical);
+    return false;
+}
+
+void Publication::TellLink() {
+    RunContext& ctx = context();
+    auto link = db().DBQueryAzure().Web().Link();
+    if (!link) return;
+    linkText_ = LinkSecurityText(*link);
+    ctx.log.Note(linkText_);
+    if (link->network && !link->Encrypted()) {
+        ctx.log.Warning(PlainLinkWarning());
+        ui_.Warning("Attenzione: " + PlainLinkWarning());
+    }
 }
 
 void Publication::RefuseStart(int status, const std::string& text, MsgIcon icon) {
@@ -314,7 +351,9 @@ void Publication::PublishOnce() {
     outcome_.summaries.push_back((f.Anteprima ? std::string(kPreviewHead) : std::string()) +
                                  CycleSummaryText(report, school_.ciclo, school_.code, spent.count()));
     context().log.Append(outcome_.summaries.back());
-    if (!f.ModoSilenzioso) ui_.ShowSummary(outcome_.summaries.back());
+    if (!f.ModoSilenzioso)
+        ui_.ShowSummary(school_.ciclo == 1 && !linkText_.empty() ? linkText_ + "\n" + outcome_.summaries.back()
+                                                                 : outcome_.summaries.back());
 }
 
 void Publication::PubblicaCiclo() {

@@ -53,6 +53,13 @@ private:
     // For C<n>: what the final message adds when course n is no web course of the school
     // (removed from the web, or not found); empty otherwise.
     std::string SelectedCourseNote();
+    // Why a school code found no school: unknown, or not the login's to publish.
+    std::string UnknownSchoolCause(const std::string& code);
+    // At the start: a second identity that the login may not publish ends the run before
+    // anything is written (false).
+    bool SecondIdentityAllowed(const std::string& where);
+    // Says in the log (and, for a plain link, on the front-end) how the cloud link is sealed.
+    void TellLink();
     // The second identity's start checks; false when the run ended on them.
     bool StartSecondCycle();
     // One cycle, retried on a passing fault; after the last one, the report and the end.
@@ -79,6 +86,7 @@ private:
     std::string earlierMissing_;  // a second cycle must not hide the first one's errors
     RunOutcome outcome_;
     LogFiles files_;
+    std::string linkText_;  // how the cloud link is sealed, for the first cycle's summary
 };
 
 // The run ends because the cloud cannot serve it: unreachable after the retries (3) or the

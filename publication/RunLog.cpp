@@ -1,13 +1,13 @@
 #include "publication/RunLog.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/Date.h"
+#include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/PrivateFile.h"
+#include "platform/Text.h"
 
 namespace tw {
 namespace {
@@ -39,9 +39,11 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string ExitStatusMeaning(int status) {
     switch (status) {
         case 0: return "nessun errore";
-        case 1: return "pubblicato con omissioni: listini di corsi mancanti, righe rifiutate o testi ridotti (vedi SiteUpdateErr.txt)";
+        case 1: return "pubblicato con omissioni: listini di corsi mancanti, righe rifiutate, testi ridotti o testi corretti (vedi SiteUpdateErr.txt)";
         case 2: return "database locale non configurato o non apribile";
-        case 3: return "scuola sconosciuta al database WEB, o database WEB non raggiungibile";
+        case 3:
+            return "scuola sconosciuta al database WEB o non concessa al suo utente, o database WEB non raggiungibile "
+                   "(o collegamento non cifrato)";
         case 4: return "transazione di pagamento della scuola in corso";
         case 5: return "interrotto da un errore";
         default: return "stato sconosciuto";
@@ -53,12 +55,18 @@ RunLog::RunLog(std::filesystem::path file, std::uintmax_t rotateBytes) : file_(s
 void RunLog::Begin(const Start& start) {
     if (!Active()) return;
     started_ = std::chrono::steady_clock::now();
+    // Only a plain file is measured and rotated: a symbolic link in its place is left where
+    // it is, and the write below refuses it.
     std::error_code ec;
-    if (std::filesystem::file_size(file_, ec) >= rotateBytes_ && !ec) {
+    const bool plainFile = std::filesystem::is_regular_file(std::filesystem::symlink_status(file_, ec));
+    if (plainFile && std::filesystem::file_size(file_, ec) >= rotateBytes_ && !ec) {
         std::filesystem::path old = file_;
         old += ".1";
-        std::filesystem::rename(file_, old, ec);  // replaces the previous old file
-        if (ec) writeFailure_ = "Cannot rotate '" + file_.string() + "': " + ec.message();  // write on all the same
+        try {
+            MovePrivateFile(file_, old);  // replaces the previous old file
+        } catch (const tw::Error& e) {
+            writeFailure_ = e.what();  // write on all the same
+        }
     }
     WriteRaw("==== " + Timestamp() + " inizio, tarveloweb " + start.version + "\n");
     Write("Riga di comando", start.commandLine.empty() ? "(vuota)" : start.commandLine);
@@ -78,6 +86,8 @@ void RunLog::Error(const std::string& text) { Write("Errore", text); }
 
 void RunLog::Note(const std::string& text) { Write("Messaggio", text); }
 
+void RunLog::Warning(const std::string& text) { Write("Attenzione", text); }
+
 void RunLog::End(int status) {
     if (!Active()) return;
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count();
@@ -95,11 +105,11 @@ void RunLog::Write(const std::string& label, const std::string& text) {
 
 void RunLog::WriteRaw(const std::string& lines) {
     if (!Active() || cannotWrite_) return;
-    std::ofstream out(file_, std::ios::binary | std::ios::app);
-    if (out) out << lines << std::flush;
-    if (!out) {
+    try {
+        WritePrivateFile(file_, EscapeControls(lines), FileWrite::Append);
+    } catch (const tw::Error& e) {
         cannotWrite_ = true;
-        writeFailure_ = "Cannot write '" + file_.string() + "': " + std::strerror(errno);
+        writeFailure_ = e.what();
     }
 }
 

@@ -7,6 +7,9 @@
 // Each operation appends to the file at once and closes it, so that a run that is killed
 // leaves what it wrote. The file stays bounded: when a run begins and the file has reached
 // `rotateBytes` (about 1 MB), it becomes TarveloWEB.log.1, replacing the previous old file.
+// The file is private to the account that runs the program (platform/PrivateFile.h: no
+// symbolic link followed, mode 0600), and control characters of the texts are written
+// escaped (EscapeControls), so that the log shows them instead of obeying them.
 //
 // A log that cannot be written never stops the run: nothing more is written to it and
 // WriteFailure() tells why (also when only the rotation failed), for the caller to report once.
@@ -46,6 +49,9 @@ public:
     // stopped the run or kept it from starting, otherwise a note.
     void Error(const std::string& text);
     void Note(const std::string& text);
+    // Something the school should set right, said in every run's log until it is (a
+    // password in a settings file that others can read).
+    void Warning(const std::string& text);
     // The closing line: end time, duration, exit status and what it means.
     void End(int status);
 

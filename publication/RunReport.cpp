@@ -3,12 +3,14 @@
 #include "publication/FrontEnd.h"
 #include "publication/LogFiles.h"
 #include "publication/RunContext.h"
+#include "web/CloudWriter.h"
 
 namespace tw {
 namespace {
 
 const char* kOmissions = "Righe non pubblicate";
 const char* kCuts = "Testi ridotti alla larghezza della colonna";
+const char* kRepairs = "Testi con caratteri non validi, corretti";
 
 // Lines headed by a title, each "- line"; empty when there are none.
 std::string Section(const char* title, const std::vector<std::string>& lines) {
@@ -21,8 +23,12 @@ std::string Section(const char* title, const std::vector<std::string>& lines) {
 }  // namespace
 
 void ReportRun(const RunOutcome& outcome, const RunFlags& flags, FrontEnd& ui, LogFiles& files) {
-    // Rows the cloud or the program refused, and texts cut to their column: always on disk.
-    const std::string omissions = Section(kOmissions, outcome.refused) + Section(kCuts, outcome.cut);
+    // Rows the cloud or the program refused, texts cut to their column and texts repaired:
+    // always on disk.
+    std::vector<std::string> cuts, repairs;
+    for (const std::string& line : outcome.cut) (IsRepairLine(line) ? repairs : cuts).push_back(line);
+    const std::string omissions =
+        Section(kOmissions, outcome.refused) + Section(kCuts, cuts) + Section(kRepairs, repairs);
     if (flags.Anteprima) {
         // The summaries said it all; a preview writes no log file of a publication.
         if (!omissions.empty()) ui.ShowSummary("Anteprima:" + omissions + "\n");

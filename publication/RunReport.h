@@ -15,7 +15,7 @@ struct RunFlags;
 struct RunOutcome {
     std::string missingPrices;                  // the course price lists missing, over every cycle
     std::vector<std::string> refused;    // rows not published, over the committed cycles
-    std::vector<std::string> cut;        // texts cut to their column
+    std::vector<std::string> cut;        // texts cut to their column, or repaired (IsRepairLine)
     std::vector<std::string> summaries;  // of the committed cycles, as shown
     std::string courseNote;               // C<n> of no web course: what the final message adds
 

@@ -1,11 +1,10 @@
 #include "publication/StartFailure.h"
 
-#include <fstream>
-
 #include "localdb/CTarveloDS.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "publication/FrontEnd.h"
+#include "publication/LogFiles.h"
 
 namespace tw {
 
@@ -57,7 +56,9 @@ void ReportStartFailure(const RunFlags& flags, FrontEnd& ui, const std::filesyst
         if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) lines += "\r\n";
         else lines += text[i];
     }
-    std::ofstream(programDir / "SiteUpdateErr.txt", std::ios::binary | std::ios::trunc) << lines << "\r\n";
+    // A file that cannot be written is said on standard error; the status already says the
+    // run did not start.
+    LogFiles(programDir).Write("SiteUpdateErr.txt", lines + "\r\n");
 }
 
 }  // namespace tw

@@ -26,8 +26,8 @@ std::string OneLine(const std::string& reason);
 
 // After a refused start has shown (or, with messages off, not shown) its message `text`:
 // with messages off the front-end reports it as a stop, and a full or unattended run writes
-// it to SiteUpdateErr.txt, as the run's other stopping errors are. `flags` are the run's as
-// the command line sets them.
+// it to SiteUpdateErr.txt (through LogFiles), as the run's other stopping errors are. `flags`
+// are the run's as the command line sets them.
 void ReportStartFailure(const RunFlags& flags, FrontEnd& ui, const std::filesystem::path& programDir,
                         const std::string& text);
 

@@ -287,7 +287,7 @@ CREATE TABLE t_DisponibilitaPrivate (
 );
 CREATE INDEX ix_t_DisponibilitaPrivate_IDScuola ON t_DisponibilitaPrivate (IDScuola);
 
--- Skill levels, cleared by school code.
+-- Skill levels, cleared by school id.
 CREATE TABLE t_Livelli (
     ID              INTEGER PRIMARY KEY AUTOINCREMENT,
     IdScuola        INTEGER,
@@ -309,7 +309,7 @@ CREATE TABLE t_Livelli (
 );
 CREATE INDEX ix_t_Livelli_CodiceScuola ON t_Livelli (CodiceScuola);
 
--- Shop languages, cleared by school code. IDTarvelo is the slot number 1 to 10.
+-- Shop languages, cleared by the exact school code. IDTarvelo is the slot number 1 to 10.
 CREATE TABLE t_lingue (
     ID                INTEGER PRIMARY KEY AUTOINCREMENT,
     CodiceScuola      TEXT COLLATE NOCASE,

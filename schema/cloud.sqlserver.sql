@@ -1,8 +1,8 @@
 -- Cloud database of the online shop, SQL Server / Azure SQL form (production). Not run by the tests
 -- here; the PostgreSQL form mirrors its types and lengths.
--- The statements spell table names in varying case (t_Corsi, t_corsi, t_righecorso) and send plain
--- '...' literals, never N'...': the database needs a case-insensitive collation, and a UTF-8 one
--- (for example Latin1_General_100_CI_AS_SC_UTF8) if text outside Windows-1252 must arrive intact.
+-- The statements spell table names in varying case (t_Corsi, t_corsi, t_righecorso) and send every
+-- text as an N'...' literal, which arrives intact whatever the collation: the database needs a
+-- case-insensitive collation (a school's code is compared exactly where another school's could match).
 -- Dates arrive as 'YYYYMMDD' or 'YYYY-MM-DD', which DATE reads whatever the language setting; the zero
 -- date 1899-12-30 can arrive too, which DATETIME would refuse.
 
@@ -289,7 +289,7 @@ CREATE TABLE t_DisponibilitaPrivate (
 );
 CREATE INDEX ix_t_DisponibilitaPrivate_IDScuola ON t_DisponibilitaPrivate (IDScuola);
 
--- Skill levels, cleared by school code.
+-- Skill levels, cleared by school id.
 CREATE TABLE t_Livelli (
     ID              INT IDENTITY(1,1) PRIMARY KEY,
     IdScuola        INT,
@@ -311,7 +311,7 @@ CREATE TABLE t_Livelli (
 );
 CREATE INDEX ix_t_Livelli_CodiceScuola ON t_Livelli (CodiceScuola);
 
--- Shop languages, cleared by school code. IDTarvelo is the slot number 1 to 10.
+-- Shop languages, cleared by the exact school code. IDTarvelo is the slot number 1 to 10.
 CREATE TABLE t_lingue (
     ID                INT IDENTITY(1,1) PRIMARY KEY,
     CodiceScuola      NVARCHAR(50),

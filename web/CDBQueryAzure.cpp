@@ -75,11 +75,21 @@ int32_t CDBQueryAzure::idScuola(const std::string& codiceScuola) {
     int32_t id = 0;
     lastError_.clear();
     try {
-        Recordset rs = Web().GetRecordset(
-            RowsOfTableSql(Web().Dbms(), "Id", "t_Scuole", "((t_Scuole.codiceScuola) = " + SqlText(codiceScuola) + ")"));
+        // The row whose code is exactly this one comes before one that only the collation
+        // takes for it ('OTHER' for 'other'): that is another school.
+        const CloudDbms dbms = Web().Dbms();
+        const std::string code = SqlText(codiceScuola);
+        Recordset rs = Web().GetRecordset(RowsOfTableSql(
+            dbms, "Id, CASE WHEN " + ExactTextMatchSql(dbms, "t_Scuole.codiceScuola", code) + " THEN 1 ELSE 0 END AS Esatto",
+            "t_Scuole", "((t_Scuole.codiceScuola) = " + code + ")"));
         if (rs.RecordCount() > 0) {
             rs.MoveFirst();
             id = rs["ID"].toLong();
+            for (; !rs.IsEOF(); rs.MoveNext())
+                if (rs["Esatto"].toLong() == 1) {
+                    id = rs["ID"].toLong();
+                    break;
+                }
         }
     } catch (const Error& e) {
         // 0 tells the caller that the cloud database cannot be used; LastError tells why
@@ -179,12 +189,14 @@ bool CDBQueryAzure::EliminaRigheCorsoEsistenti(const std::string& idScuola, int3
                   CourseFilter("t_righeCorso.IDCorso", idScuola, idCorso));
 }
 
-bool CDBQueryAzure::EliminaLivelli(const std::string& codiceScuola) {
-    return Clear("t_livelli", "t_livelli.CodiceScuola = " + SqlText(codiceScuola));
+bool CDBQueryAzure::EliminaLivelli(int32_t idScuola) {
+    // By the school's id, which its rows carry: no other school's code can match it.
+    return Clear("t_livelli", "t_livelli.IdScuola = " + SqlNumber(idScuola));
 }
 
 bool CDBQueryAzure::EliminaLingueEsistenti(const std::string& codiceScuola) {
-    return Clear("t_lingue", "t_lingue.CodiceScuola = " + SqlText(codiceScuola));
+    // The languages carry only the code: it must be this school's exactly, whatever the collation.
+    return Clear("t_lingue", ExactTextMatchSql(Web().Dbms(), "t_lingue.CodiceScuola", SqlText(codiceScuola)));
 }
 
 CommandResult CDBQueryAzure::EliminaAgenzieMaestro(int32_t idScuola) {

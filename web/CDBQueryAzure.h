@@ -60,8 +60,9 @@ public:
     void UseCloudColumnWidths();
 
     // --- Session ---------------------------------------------------------------------
-    // Id of the school's row found by its code; the first row's when several match; 0 when
-    // none does or the query fails.
+    // Id of the school's row found by its code: the first row whose code is exactly this one,
+    // else the first the collation matches (the code in another case); 0 when none does or the
+    // query fails.
     int32_t idScuola(const std::string& codiceScuola);
     // True when the school has a payment transaction in progress. A query that fails answers
     // true as well: the run must not start while it cannot tell.
@@ -89,8 +90,9 @@ public:
     // not in the cloud matches nothing); otherwise every row of the school.
     bool EliminaSessioniEsistenti(const std::string& idScuola, int32_t idCorso);
     bool EliminaRigheCorsoEsistenti(const std::string& idScuola, int32_t idCorso);
-    // Levels and languages are keyed by the school code.
-    bool EliminaLivelli(const std::string& codiceScuola);
+    // Levels by the school's id; languages, which carry only the school code, by that code
+    // exactly (never another school's that the collation takes for it).
+    bool EliminaLivelli(int32_t idScuola);
     bool EliminaLingueEsistenti(const std::string& codiceScuola);
     // The component's result as it came.
     CommandResult EliminaAgenzieMaestro(int32_t idScuola);

@@ -51,6 +51,18 @@ std::string RowsOfTableSql(CloudDbms dbms, const std::string& columns, const std
     return rows + " UNION ALL SELECT " + columns + " FROM " + table + " WHERE 1 = 0";
 }
 
+std::string ExactTextMatchSql(CloudDbms dbms, const std::string& column, const std::string& literal) {
+    const std::string equal = column + " = " + literal;
+    switch (dbms) {
+        case CloudDbms::SqlServer: return "(" + equal + " AND " + equal + " COLLATE Latin1_General_BIN2)";
+        case CloudDbms::SQLite: return "(" + equal + " AND " + equal + " COLLATE BINARY)";
+        // PostgreSQL compares texts exactly.
+        case CloudDbms::PostgreSQL:
+        case CloudDbms::Other: break;
+    }
+    return equal;
+}
+
 bool TakesStatementBatches(CloudDbms dbms) { return dbms == CloudDbms::PostgreSQL || dbms == CloudDbms::SqlServer; }
 
 std::string SavepointSql(CloudDbms dbms, const std::string& name) {
@@ -186,6 +198,22 @@ bool IsDatabaseFailure(CloudDbms dbms, const std::string& sqlState, long native)
 }  // namespace tw
 
 namespace tw {
+
+std::string LinkProbeSql(CloudDbms dbms) {
+    switch (dbms) {
+        case CloudDbms::PostgreSQL:
+            // Every login may read its own session's row of pg_stat_ssl.
+            return "SELECT s.ssl AS encrypted, s.version AS protocol, "
+                   "current_setting('standard_conforming_strings') AS standard_strings "
+                   "FROM pg_stat_ssl s WHERE s.pid = pg_backend_pid()";
+        case CloudDbms::SqlServer:
+            return "SELECT CASE WHEN c.encrypt_option = 'TRUE' THEN 1 ELSE 0 END AS encrypted, '' AS protocol "
+                   "FROM sys.dm_exec_connections c WHERE c.session_id = @@SPID";
+        case CloudDbms::SQLite:
+        case CloudDbms::Other: break;
+    }
+    return "";
+}
 
 std::string ColumnTypesSql(CloudDbms dbms) {
     return dbms == CloudDbms::SqlServer || dbms == CloudDbms::PostgreSQL ? ColumnWidthsSql(dbms) : "";

@@ -43,6 +43,18 @@ inline constexpr size_t kMaxWaitingBytes = 4 * kMaxBatchBytes;
 std::string RowsOfTableSql(CloudDbms dbms, const std::string& columns, const std::string& table,
                            const std::string& where);
 
+// What the server says of the session's own link, one row with the columns "encrypted" (true
+// or 1 when the link is encrypted), "protocol" and, on PostgreSQL, "standard_strings" (the
+// value of standard_conforming_strings). Empty where there is no server to ask (SQLite). On
+// SQL Server a login without the right to read its connections gets an error.
+std::string LinkProbeSql(CloudDbms dbms);
+
+// A condition true where the text column `column` holds exactly the text of `literal` (a SQL
+// text literal), byte for byte: SQL Server's case-insensitive collations and SQLite's NOCASE
+// columns take 'OTHER' for 'other', another school's code. The plain comparison comes first,
+// so that the column's index still serves.
+std::string ExactTextMatchSql(CloudDbms dbms, const std::string& column, const std::string& literal);
+
 // Several statements separated by ";" in one call, run in order (PostgreSQL, SQL Server).
 bool TakesStatementBatches(CloudDbms dbms);
 

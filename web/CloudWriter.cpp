@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/StopSignal.h"
 #include "platform/Text.h"
+#include "platform/Utf8Repair.h"
 
 namespace tw {
 namespace {
@@ -25,6 +26,15 @@ std::string RowKey(const std::vector<std::string>& columns, const std::vector<Sq
 // blanks a statement may spell around it.
 std::string TableKey(const std::string& table) { return Lower(TrimBlanks(table)); }
 
+// The row an UPDATE changes, named by its condition.
+std::string UpdateKey(const std::string& sql) {
+    const size_t where = Lower(sql).rfind(" where ");
+    return where == std::string::npos ? std::string() : TrimBlanks(LeftChars(std::string_view(sql).substr(where + 7), 120));
+}
+
+// How a repaired text's line ends (IsRepairLine).
+constexpr std::string_view kRepairedEnd = " con U+FFFD";
+
 size_t RowBytes(const std::vector<SqlValue>& row) {
     size_t n = 3;
     for (const SqlValue& v : row) n += v.raw.size() + 1;
@@ -41,6 +51,11 @@ struct CloudWriter::Held {
     std::vector<std::vector<SqlValue>> rows;
     std::string text;
 };
+
+bool IsRepairLine(const std::string& line) {
+    return line.size() >= kRepairedEnd.size() &&
+           line.compare(line.size() - kRepairedEnd.size(), kRepairedEnd.size(), kRepairedEnd) == 0;
+}
 
 CloudWriter::CloudWriter(std::unique_ptr<WebDatabase> backend) : backend_(std::move(backend)) {
     if (!backend_) throw Error("No cloud database backend");
@@ -76,7 +91,7 @@ Recordset CloudWriter::GetRecordset(const std::string& sql) {
 }
 
 CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
-    if (!inCycle_) return backend_->ExecuteCommand(sql);
+    if (!inCycle_) return backend_->ExecuteCommand(RepairStatement(sql));
     CheckStop();
     // A statement on a table whose part is waiting comes after that part's rows.
     if (WaitingFor(TableKey(TableOfStatement(sql)))) ReadWaitingParts();
@@ -88,7 +103,7 @@ CommandResult CloudWriter::ExecuteCommand(const std::string& sql) {
 }
 
 Recordset CloudWriter::ExecuteNow(const std::string& sql, const std::string& query) {
-    if (!inCycle_) return backend_->ExecuteNow(sql, query);
+    if (!inCycle_) return backend_->ExecuteNow(RepairStatement(sql), query);
     CheckStop();
     ReadWaitingParts();
     sender_.Wait();
@@ -324,6 +339,7 @@ void CloudWriter::Unchanged(const std::string& table, long rows) {
 
 void CloudWriter::Insert(CloudRow row) {
     if (!inCycle_) {
+        RepairTexts(row.table, row.columns, row.values);
         backend_->ExecuteCommand(row.Sql());
         return;
     }
@@ -358,14 +374,14 @@ void CloudWriter::PlaceRow(CloudRow row, const std::string& key) {
 
 void CloudWriter::Update(const std::string& sql, const RowLayout* layout, const Row* current) {
     if (!inCycle_) {
-        backend_->ExecuteCommand(sql);
+        backend_->ExecuteCommand(RepairStatement(sql));
         return;
     }
     CheckStop();
     const std::string table = TableOfStatement(sql);
     if (WaitingFor(TableKey(table))) ReadWaitingParts();
-    // Cut once: the text compared is the text sent, and its cut is told once.
-    std::string text = CutUpdateTexts(table, sql);
+    // Repaired and cut once: the text compared is the text sent, and its repair and cut are told once.
+    std::string text = CutUpdateTexts(table, RepairStatement(sql));
     if (comparing_ && layout && current) {
         std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(text);
         if (assignments && std::all_of(assignments->begin(), assignments->end(), [&](const UpdateAssignment& a) {
@@ -541,7 +557,82 @@ bool CloudWriter::CutText(const std::string& table, const std::string& tableKey,
     return true;
 }
 
+void CloudWriter::RepairTexts(const std::string& table, const std::vector<std::string>& columns,
+                              std::vector<SqlValue>& row) {
+    std::vector<std::pair<size_t, size_t>> repaired;  // (column, bytes replaced)
+    for (size_t i = 0; i < row.size(); ++i) {
+        SqlValue& v = row[i];
+        const size_t bad = BadUtf8Bytes(v.kind == SqlValue::Kind::Text ? v.text : v.raw);
+        if (bad == 0) continue;
+        if (v.kind == SqlValue::Kind::Text) v = TextValue(RepairedUtf8(v.text));
+        else v.raw = RepairedUtf8(v.raw);
+        repaired.emplace_back(i, bad);
+    }
+    // Named once every text of the row is whole again.
+    for (const auto& [i, bad] : repaired)
+        NoteRepaired(table, i < columns.size() ? columns[i] : "", RowKey(columns, row), bad);
+}
+
+std::string CloudWriter::RepairStatement(const std::string& sql) {
+    if (BadUtf8Bytes(sql) == 0) return sql;  // nearly always
+    const std::string table = TableOfStatement(sql);
+    const std::string verb = VerbOfStatement(sql);
+    std::optional<std::vector<UpdateAssignment>> parts = verb == "update"   ? ParseUpdateAssignments(sql)
+                                                         : verb == "insert" ? ParseInsertValues(sql)
+                                                                            : std::nullopt;
+    std::string text;
+    std::vector<std::pair<std::string, size_t>> repaired;  // (column, bytes replaced)
+    size_t copied = 0;
+    if (parts)
+        for (UpdateAssignment& a : *parts) {
+            if (a.value.kind != SqlValue::Kind::Text) continue;
+            const size_t bad = BadUtf8Bytes(a.value.text);
+            if (bad == 0) continue;
+            // The literal replaced, the blanks around it (in raw) kept.
+            const size_t open = a.value.raw.find('\''), close = a.value.raw.rfind('\'');
+            const SqlValue whole = TextValue(RepairedUtf8(a.value.text));
+            text.append(sql, copied, a.at + open - copied);
+            text += whole.raw;
+            copied = a.at + close + 1;
+            a.value = whole;
+            repaired.emplace_back(a.column, bad);
+        }
+    text += sql.substr(copied);
+    // What is left (a condition, an expression): the statement's.
+    const size_t rest = BadUtf8Bytes(text);
+    if (rest > 0) text = RepairedUtf8(text);
+    std::string key;
+    if (verb == "insert" && parts) {
+        std::vector<std::string> columns;
+        std::vector<SqlValue> values;
+        for (const UpdateAssignment& a : *parts) {
+            columns.push_back(a.column);
+            values.push_back(a.value);
+        }
+        key = RepairedUtf8(RowKey(columns, values));
+    } else if (verb == "update") {
+        key = UpdateKey(text);
+    } else {
+        key = LeftChars(text, 120);
+    }
+    for (const auto& [column, bad] : repaired) NoteRepaired(table, column, key, bad);
+    if (rest > 0) NoteRepaired(table, "", key, rest);
+    return text;
+}
+
+void CloudWriter::NoteRepaired(const std::string& table, const std::string& column, const std::string& key,
+                               size_t bytes) {
+    const std::string what = std::string(bytes == 1 ? " carattere non valido (NUL o non UTF-8) sostituito"
+                                                    : " caratteri non validi (NUL o non UTF-8) sostituiti") +
+                             std::string(kRepairedEnd);
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    report_.cut.push_back(table + (column.empty() ? "" : "." + column) + " (" + key + "): " + std::to_string(bytes) +
+                          what);
+    ++report_.tables[TableKey(table)].repaired;
+}
+
 void CloudWriter::CutTexts(const std::string& table, const std::vector<std::string>& columns, std::vector<SqlValue>& row) {
+    RepairTexts(table, columns, row);
     if (widths_.empty()) return;
     const std::string tableKey = Lower(table) + ".";
     const auto key = [&] { return RowKey(columns, row); };
@@ -553,10 +644,7 @@ std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::str
     std::optional<std::vector<UpdateAssignment>> assignments = ParseUpdateAssignments(sql);
     if (!assignments) return sql;
     // The row is named by the statement's condition.
-    const auto key = [&sql] {
-        const size_t where = Lower(sql).rfind(" where ");
-        return where == std::string::npos ? std::string() : TrimBlanks(sql.substr(where + 7, 120));
-    };
+    const auto key = [&sql] { return UpdateKey(sql); };
     const std::string tableKey = Lower(table) + ".";
     std::string out;
     size_t copied = 0;
@@ -573,7 +661,8 @@ std::string CloudWriter::CutUpdateTexts(const std::string& table, const std::str
 
 void CloudWriter::Hold(const std::string& sql) {
     std::string table = TableOfStatement(sql);
-    std::string text = VerbOfStatement(sql) == "update" ? CutUpdateTexts(table, sql) : sql;
+    std::string text = RepairStatement(sql);
+    if (VerbOfStatement(text) == "update") text = CutUpdateTexts(table, text);
     HoldText(std::move(table), std::move(text));
 }
 

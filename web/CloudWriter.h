@@ -15,7 +15,10 @@
 // A unit the server refuses is tried again in halves, down to the single row, so a refused
 // row is missing alone; it is recorded (table, first columns, the server's words) in the
 // cycle's report. Texts longer than their cloud column (UseColumnWidths), in an INSERT or an
-// UPDATE, are cut to it as the server counts widths, and the cut is recorded too. A DELETE
+// UPDATE, are cut to it as the server counts widths, and the cut is recorded too. A text with
+// a NUL or bytes that are not UTF-8 (a local database's Latin-1 leftovers) is repaired, each
+// such byte made U+FFFD, and recorded with its row, in a cycle and outside one alike: no
+// server refuses the statement for it, and no driver ends the statement at its NUL. A DELETE
 // the server refuses stops the cycle (its table cannot be written again without doubling
 // rows). A failure that ends the transaction (a lost link, a server going down, a statement
 // time-out, a failure that undid the transaction) raises TransactionLost, and a stop signal
@@ -55,15 +58,21 @@ struct TableCounts {
     long updated = 0;    // rows changed in place
     long refused = 0;    // rows or statements the server or the program refused
     long cut = 0;        // texts cut to their column's width
+    long repaired = 0;   // texts whose NULs and bytes that are not UTF-8 became U+FFFD
 };
 
 struct CycleReport {
     std::map<std::string, TableCounts> tables;  // by table name in lower case
     std::vector<std::string> refused;           // one line per refused row
-    std::vector<std::string> cut;               // one line per cut text
+    // One line per text cut to its column, and per text repaired (IsRepairLine tells which):
+    // the texts that do not reach the cloud as the school wrote them.
+    std::vector<std::string> cut;
     long roundTrips = 0;                        // of the backend during the cycle
     bool Omissions() const { return !refused.empty() || !cut.empty(); }
 };
+
+// Whether a line of CycleReport::cut tells a repaired text rather than a cut one.
+bool IsRepairLine(const std::string& line);
 
 // The cycle's transaction cannot go on. `transient`: a new connection and a new attempt may
 // succeed (lost link, server restarting, time-out, deadlock).
@@ -108,6 +117,10 @@ public:
         backend_->SetStatementTimeout(seconds);
     }
     void Disconnect() override;
+    std::optional<LinkSecurity> Link() override {
+        sender_.WaitQuietly();
+        return backend_->Link();
+    }
     long RoundTrips() const override {
         sender_.WaitQuietly();
         return backend_->RoundTrips();
@@ -250,10 +263,17 @@ private:
     void Refuse(const UnitWrite& write, const std::string& reason);
     [[noreturn]] void Lost(const DbError& error);
     void CheckStop() const;
+    // Repairs the text values of a row (RepairedUtf8) and reports each one repaired.
+    void RepairTexts(const std::string& table, const std::vector<std::string>& columns, std::vector<SqlValue>& row);
+    // The statement with its texts repaired: an UPDATE's or a one-row INSERT's by column, what
+    // else is not UTF-8 in it as the statement's. Each one is reported.
+    std::string RepairStatement(const std::string& sql);
+    void NoteRepaired(const std::string& table, const std::string& column, const std::string& key, size_t bytes);
     // Cuts a text value longer than its column's width and reports it; true when cut.
     // `tableKey`: the table's name in lower case and a point, as the widths are keyed.
     bool CutText(const std::string& table, const std::string& tableKey, const std::string& column,
                  const std::function<std::string()>& rowKey, SqlValue& value);
+    // Repairs the row's texts, then cuts them.
     void CutTexts(const std::string& table, const std::vector<std::string>& columns, std::vector<SqlValue>& row);
     // The UPDATE with its texts cut to their columns' widths.
     std::string CutUpdateTexts(const std::string& table, const std::string& sql);

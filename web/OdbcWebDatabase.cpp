@@ -13,7 +13,9 @@
 #include "platform/LinkWatchdog.h"
 #include "platform/Odbc.h"
 #include "platform/Text.h"
+#include "web/LinkSecurity.h"
 #include "web/SqlServerRows.h"
+#include "web/StatementText.h"
 
 namespace tw {
 namespace {
@@ -33,11 +35,14 @@ using odbc::Handle;
 using odbc::TypeOfSql;
 
 // One statement run on a new statement handle of the connection, left open for results.
-void Run(SQLHANDLE statement, const std::string& sql, const std::string& secret, int timeoutSeconds, bool& noData) {
+void Run(SQLHANDLE statement, CloudDbms dbms, const std::string& sql, const std::string& secret, int timeoutSeconds,
+         bool& noData) {
     // A driver that cannot bound its statements keeps the watchdog's bound only.
     if (timeoutSeconds > 0)
         SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-    SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    // SQL Server reads a plain '...' in its collation's code page: every text goes as N'...'.
+    const std::string text = dbms == CloudDbms::SqlServer ? NationalLiterals(sql) : sql;
+    SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
     // An UPDATE or DELETE that touched no row answers SQL_NO_DATA: it still ran.
     noData = rc == SQL_NO_DATA;
     if (!noData) Check(rc, SQL_HANDLE_STMT, statement, "Cloud statement failed", secret);
@@ -78,6 +83,18 @@ Recordset FetchAll(SQLHANDLE statement, const std::string& secret) {
     EachRow(
         statement, secret, [&](const std::vector<FieldInfo>& f) { fields = f; }, [&](const Row& r) { rows.push_back(r); });
     return Recordset(std::move(fields), std::move(rows));
+}
+
+// How the watchdog cancels a running statement besides cutting its link. psqlODBC's cancel
+// opens a connection of its own and waits for its answer, which a silent link would hold up:
+// there the cut alone ends the call. FreeTDS over TLS, once its link is cut after the server
+// said goodbye, waits on the dead socket for ever; its cancel ends the call at once.
+// On Windows the cancel is the watchdog's only way to end a call, on every server.
+std::function<void()> CancelOf([[maybe_unused]] CloudDbms dbms, SQLHANDLE statement) {
+#ifndef _WIN32
+    if (dbms == CloudDbms::PostgreSQL) return nullptr;
+#endif
+    return [statement] { SQLCancel(statement); };
 }
 
 bool NeedsBraces(const std::string& value) {
@@ -141,8 +158,10 @@ struct OdbcWebDatabase::Session {
     }
 };
 
-OdbcWebDatabase::OdbcWebDatabase(std::string driver, std::string options)
-    : driver_(std::move(driver)), options_(std::move(options)) {}
+OdbcWebDatabase::OdbcWebDatabase(std::string driver, std::string options, bool allowPlainLink)
+    : driver_(std::move(driver)),
+      options_(WithEncryptionByDefault(DriverKindOfName(driver_), options)),
+      allowPlainLink_(allowPlainLink) {}
 
 OdbcWebDatabase::~OdbcWebDatabase() = default;
 OdbcWebDatabase::OdbcWebDatabase(OdbcWebDatabase&&) noexcept = default;
@@ -164,14 +183,28 @@ OdbcWebDatabase::Session& OdbcWebDatabase::Connect() {
     const SQLULEN login = timeoutSeconds_ > 0 ? static_cast<SQLULEN>(timeoutSeconds_) : kLoginTimeoutSeconds;
     SQLSetConnectAttr(session->connection.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
 
-    std::string text = OdbcConnectionString(driver_, server_, database_, user_, password_, options_);
+    // FreeTDS checks a certificate only for a server named in its configuration file: where
+    // the file has a section for the host, the host is named there rather than given as is.
+    // (FreeTDS takes one of SERVER and SERVERNAME, never both.)
+    const bool named = DriverKindOfName(driver_) == OdbcDriverKind::FreeTds && OdbcOption(ConnectionOptions(), "Servername");
+    const std::string server = named ? "" : server_;
+    std::string text = OdbcConnectionString(driver_, server, database_, user_, password_, ConnectionOptions());
     SQLCHAR completed[1024];
     SQLSMALLINT completedLength = 0;
     const std::set<int> before = OpenTcpSockets();
     ++roundTrips_;
     SQLRETURN rc = SQLDriverConnect(session->connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
                                     completed, sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
-    Check(rc, SQL_HANDLE_DBC, session->connection.get(), "Cannot connect to the cloud database", password_);
+    try {
+        Check(rc, SQL_HANDLE_DBC, session->connection.get(), "Cannot connect to the cloud database", password_);
+    } catch (const DbError& e) {
+        // FreeTDS tells a refused certificate only as a failed connection: name the likely cause.
+        const OdbcDriverKind kind = DriverKindOfName(driver_);
+        const DriverTls tls =
+            kind == OdbcDriverKind::FreeTds ? DriverTlsOf(kind, ConnectionOptions(), FreeTdsConfFile()) : DriverTls{};
+        if (!tls.certificateChecked) throw;
+        throw DbError(std::string(e.what()) + FreeTdsRefusalHint(tls, server_), e.state(), e.native());
+    }
     session->connected = true;
     session->watchdog.Adopt(before);
     SQLCHAR dbms[256] = {0};
@@ -179,7 +212,54 @@ OdbcWebDatabase::Session& OdbcWebDatabase::Connect() {
     if (SQL_SUCCEEDED(SQLGetInfo(session->connection.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)))
         session->dbms = DbmsFromName(reinterpret_cast<const char*>(dbms));
     session_ = std::move(session);
+    CheckLink();
     return *session_;
+}
+
+std::string OdbcWebDatabase::ServerOptions() const {
+    if (DriverKindOfName(driver_) != OdbcDriverKind::FreeTds || OdbcOption(options_, "Servername")) return "";
+    return FreeTdsConfNamesServer(FreeTdsConfFile(), server_) ? "Servername=" + OdbcAttributeValue(server_) : "";
+}
+
+std::string OdbcWebDatabase::ConnectionOptions() const {
+    const std::string named = ServerOptions();
+    if (named.empty()) return options_;
+    return options_.empty() || options_.back() == ';' ? options_ + named : options_ + ";" + named;
+}
+
+void OdbcWebDatabase::CheckLink() {
+    const OdbcDriverKind kind = DriverKindOfName(driver_);
+    LinkSecurity link;
+    link.driver = DriverTlsOf(kind, ConnectionOptions(), kind == OdbcDriverKind::FreeTds ? FreeTdsConfFile() : "");
+    const CloudDbms dbms = session_->dbms;
+    link.network = dbms != CloudDbms::SQLite;
+    const std::string probe = LinkProbeSql(dbms);
+    if (!probe.empty()) {
+        try {
+            Recordset rs = Query(probe);
+            if (rs.RecordCount() > 0) {
+                rs.MoveFirst();
+                auto text = [&rs](const char* field) {
+                    const Variant& v = rs[field];
+                    return v.isNull() || v.isEmpty() ? std::string() : Lower(TrimBlanks(v.toText()));
+                };
+                const std::string encrypted = text("encrypted");
+                link.encrypted = encrypted == "1" || encrypted == "true" || encrypted == "t" || encrypted == "-1";
+                link.protocol = TrimBlanks(rs["protocol"].isNull() ? std::string() : rs["protocol"].toText());
+                if (dbms == CloudDbms::PostgreSQL && text("standard_strings") != "on")
+                    Execute("SET standard_conforming_strings = on");
+            }
+        } catch (const DbError&) {
+            // SQL Server: a login of one school may not read the server's view of its
+            // connections; the driver's view stands. A lost link is the caller's to learn.
+            if (!session_ || dbms == CloudDbms::PostgreSQL) throw;
+        }
+    }
+    link_ = link;
+    if (link.network && !link.Encrypted() && !allowPlainLink_) {
+        session_.reset();
+        throw DbError(PlainLinkRefusal(kind), "28000", 0);
+    }
 }
 
 int OdbcWebDatabase::DriverTimeout(const Session& session) const {
@@ -515,8 +595,8 @@ size_t OdbcWebDatabase::Stream(const std::string& sql, size_t results,
     return OnLink([&](Session& session) {
         bool noData = false;
         Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
-        LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
-        Run(statement.get(), sql, password_, DriverTimeout(session), noData);
+        LinkWatchdog::Running running(session.watchdog, CancelOf(session.dbms, statement.get()));
+        Run(statement.get(), session.dbms, sql, password_, DriverTimeout(session), noData);
         // The results that have columns, in order: a batch's DECLARE or EXEC answers a count (or
         // only a message) before them, and counts may come between them.
         size_t next = 0;
@@ -573,8 +653,8 @@ std::vector<long> OdbcWebDatabase::Execute(const std::string& sql, Recordset* ro
     return OnLink([&](Session& session) {
         bool noData = false;
         Handle statement(SQL_HANDLE_STMT, session.connection.get(), SQL_HANDLE_DBC);
-        LinkWatchdog::Running running(session.watchdog, [handle = statement.get()] { SQLCancel(handle); });
-        Run(statement.get(), sql, password_, DriverTimeout(session), noData);
+        LinkWatchdog::Running running(session.watchdog, CancelOf(session.dbms, statement.get()));
+        Run(statement.get(), session.dbms, sql, password_, DriverTimeout(session), noData);
         std::vector<long> counts;
         if (noData) {
             counts.push_back(0);

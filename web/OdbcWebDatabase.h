@@ -12,6 +12,12 @@
 // of a call that outlives it by a few seconds (a silent peer), so the call fails as a lost
 // link instead of waiting for ever.
 //
+// A server link must be encrypted (see LinkSecurity): the driver is asked for encryption
+// when the options ask nothing of it, the server is asked after connecting, and a plain link
+// is refused before any statement of the caller's is sent, unless the settings allow it.
+// On PostgreSQL the connection makes sure standard_conforming_strings is on, so that a
+// backslash in a text is a backslash.
+//
 // Failures raise DbError carrying the driver's messages, the SQLSTATE and native code of the
 // first diagnostic record. Neither the connection string nor the password ever appears in
 // an error.
@@ -41,7 +47,10 @@ std::string OdbcConnectionString(const std::string& driver, const std::string& s
 
 class OdbcWebDatabase : public WebDatabase {
 public:
-    OdbcWebDatabase(std::string driver, std::string options);
+    // `allowPlainLink`: a link the server does not encrypt is used (the caller warns);
+    // otherwise connecting over it fails with DbError (SQLSTATE 28000) saying which setting
+    // changes that.
+    OdbcWebDatabase(std::string driver, std::string options, bool allowPlainLink = false);
     ~OdbcWebDatabase() override;
     OdbcWebDatabase(OdbcWebDatabase&&) noexcept;
     OdbcWebDatabase& operator=(OdbcWebDatabase&&) noexcept;
@@ -74,10 +83,20 @@ public:
     void SetStatementTimeout(int seconds) override { timeoutSeconds_ = seconds; }
     void Disconnect() override;
     long RoundTrips() const override { return roundTrips_; }
+    std::optional<LinkSecurity> Link() override { return link_; }
 
 private:
     struct Session;  // environment and connection handles, kept out of this header
     Session& Connect();
+    // After connecting: what the server says of the link, kept in link_; refuses a plain link
+    // unless allowed, and turns PostgreSQL's standard strings on where they are off.
+    void CheckLink();
+    // FreeTDS: "Servername=<server>" where its configuration file has a section for the server
+    // (and the options name none), so that it reads the certificate authority there; empty
+    // otherwise, and the server goes as SERVER=.
+    std::string ServerOptions() const;
+    // The options of the connection string: the settings' own, and ServerOptions.
+    std::string ConnectionOptions() const;
     Session& Live();
     // The time-out handed to the driver with each statement (0: none).
     int DriverTimeout(const Session& session) const;
@@ -118,6 +137,8 @@ private:
     bool TakesJsonRows();
 
     std::string driver_, options_, server_, database_, user_, password_;
+    bool allowPlainLink_ = false;
+    std::optional<LinkSecurity> link_;
     int timeoutSeconds_ = 0;
     long roundTrips_ = 0;
     bool inTransaction_ = false;

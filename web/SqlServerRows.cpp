@@ -142,13 +142,16 @@ std::string JsonInsertSql(const std::string& table, const std::vector<std::strin
         for (size_t c = g * kJsonColumnsPerGroup; c < columns.size() && c < (g + 1) * kJsonColumnsPerGroup; ++c) {
             const std::string name = "c" + std::to_string(c);
             if (c > g * kJsonColumnsPerGroup) applies += ',';
-            applies += name + " " + withTypes[c] + " '$." + name + "'";
+            // No path: OPENJSON takes the property named as the column. A path literal would
+            // have to stay '...' (Babelfish 4.3 refuses a path written N'...').
+            applies += name + " " + withTypes[c];
             insert += (c ? "," : "") + columns[c];
             select += (c ? "," : "") + group + "." + name;
         }
         applies += ") " + group;
     }
-    return insert + select + " FROM OPENJSON('[" + doc + "]') r" + applies + " ORDER BY CAST(r.[key] AS int)";
+    // National: the server reads the text as it came, in no code page of its collation.
+    return insert + select + " FROM OPENJSON(N'[" + doc + "]') r" + applies + " ORDER BY CAST(r.[key] AS int)";
 }
 
 }  // namespace tw

@@ -19,12 +19,13 @@ namespace tw {
 std::string JsonRowsProbeSql();
 
 // The rows [first, first + count) as
-//   INSERT INTO t (a,b,...) SELECT g0.c0,g0.c1,... FROM OPENJSON('[{"c0":..,"c1":..},...]') r
-//     CROSS APPLY OPENJSON(r.value) WITH (c0 int '$.c0', ...) g0 ... ORDER BY CAST(r.[key] AS int)
+//   INSERT INTO t (a,b,...) SELECT g0.c0,g0.c1,... FROM OPENJSON(N'[{"c0":..,"c1":..},...]') r
+//     CROSS APPLY OPENJSON(r.value) WITH (c0 int, ...) g0 ... ORDER BY CAST(r.[key] AS int)
 // Columns go in groups of at most kJsonColumnsPerGroup (some servers bound the columns of one
 // WITH); the ORDER BY keeps the identity values in the order of the rows. Numbers travel as JSON
 // numbers, texts as JSON strings read as nvarchar(max) (so that a text too long for its column
-// is refused as before, never cut). The JSON text is a plain '...' literal, as the values were.
+// is refused as before, never cut). The JSON text is a national N'...' literal, as every text sent
+// to SQL Server is (NationalLiterals); each column takes the property of its own name.
 // `types` maps "table.column" (lower case) to the type name. Empty when fewer than two rows, a
 // column's type is unknown, or a value has no exact JSON form (the VALUES list is then used).
 inline constexpr size_t kJsonColumnsPerGroup = 40;

@@ -199,6 +199,23 @@ std::optional<std::vector<UpdateAssignment>> ParseUpdateAssignments(std::string_
     return out;
 }
 
+std::optional<std::vector<UpdateAssignment>> ParseInsertValues(std::string_view sql) {
+    Cursor c(sql);
+    if (!c.Keyword("insert") || !c.Keyword("into") || c.Name().empty() || !c.Char('(')) return std::nullopt;
+    std::vector<std::string_view> columns, values;
+    if (!c.List(columns) || !c.Keyword("values") || !c.Char('(') || !c.List(values) || !c.AtEnd()) return std::nullopt;
+    if (columns.size() != values.size()) return std::nullopt;
+    std::vector<UpdateAssignment> out;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        UpdateAssignment a;
+        a.column = std::string(Trim(columns[i]));
+        a.value = ReadValue(values[i]);
+        a.at = static_cast<size_t>(values[i].data() - sql.data());
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 std::string VerbOfStatement(std::string_view sql) {
     Cursor c(sql);
     return Lower(c.Name());

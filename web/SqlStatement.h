@@ -58,5 +58,9 @@ struct UpdateAssignment {
 // The assignments of "UPDATE table SET a = v, b = w ... [WHERE ...]", as the publisher writes
 // them; none when `sql` is anything else.
 std::optional<std::vector<UpdateAssignment>> ParseUpdateAssignments(std::string_view sql);
+// The columns of "INSERT INTO table (a, b ...) VALUES (v, w ...)" of one row, each with its
+// value and where that stands, as assignments; none when `sql` is anything else (several rows,
+// a SELECT, lists of different lengths).
+std::optional<std::vector<UpdateAssignment>> ParseInsertValues(std::string_view sql);
 
 }  // namespace tw

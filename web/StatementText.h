@@ -55,4 +55,13 @@ std::string SqlDoubleQuotes(const Variant& value);
 // FileNameOf of the value between apostrophes, apostrophes doubled as in SqlText.
 std::string SqlFileName(const Variant& value);
 
+// SQL Server: the statement with every text literal written as a national one, N'...'. A
+// plain '...' is read in the code page of the database's collation before it reaches an
+// NVARCHAR column: outside a UTF-8 collation (Azure SQL's default is Latin-1) a character
+// beyond that page is lost or folded into a look-alike (U+FF02 into a '"' that would end a
+// JSON string). Literals already national stay as they are; apostrophes and brackets inside
+// [identifiers], "identifiers" and comments are not literals. A literal that follows a word
+// directly (THEN'x') gets a blank before its N.
+std::string NationalLiterals(std::string_view sql);
+
 }  // namespace tw

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Recordset.h"
 #include "web/CloudDialect.h"
+#include "web/LinkSecurity.h"
 #include "web/SqlStatement.h"
 
 namespace tw {
@@ -129,6 +131,8 @@ public:
     virtual void SetStatementTimeout(int /*seconds*/) {}
     // Drops the connection; the next statement connects anew.
     virtual void Disconnect() {}
+    // How the last connection's link is sealed; nothing for a backend with no link (a file).
+    virtual std::optional<LinkSecurity> Link() { return std::nullopt; }
     // Calls that went to the server and waited for its answer, since the component was made.
     virtual long RoundTrips() const { return 0; }
 };

@@ -53,6 +53,7 @@ WebDatabaseSettings ReadWebDatabaseSettings(const std::filesystem::path& program
     settings.retrySeconds = GetProfileSeconds(file, kSection, "TempoRiprova", settings.retrySeconds);
     settings.schoolWaitSeconds = GetProfileSeconds(file, kSection, "AttesaScuola", settings.schoolWaitSeconds);
     settings.fullRewrite = Lower(TrimBlanks(GetPrivateProfileString(file, kSection, "Pubblicazione"))) == "completa";
+    settings.allowPlainLink = Lower(TrimBlanks(GetPrivateProfileString(file, kSection, "Cifratura"))) == "no";
     if (std::string password = EnvironmentVariable(kPasswordVariable); !password.empty()) settings.password = password;
     return settings;
 }
@@ -65,7 +66,7 @@ std::unique_ptr<WebDatabase> CreateWebDatabase(const WebDatabaseSettings& settin
     (void)programDir;
     if (settings.Embedded()) return std::make_unique<NoEmbeddedWebDatabase>();
 #endif
-    return std::make_unique<OdbcWebDatabase>(settings.driver, settings.options);
+    return std::make_unique<OdbcWebDatabase>(settings.driver, settings.options, settings.allowPlainLink);
 }
 
 }  // namespace tw

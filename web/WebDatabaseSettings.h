@@ -26,6 +26,9 @@ struct WebDatabaseSettings {
     // Pubblicazione=completa: every cycle deletes the school's rows and writes them all anew
     // (every id renewed) instead of writing only what differs from the cloud.
     bool fullRewrite = false;
+    // Cifratura=no: a server link without encryption is accepted (every run's log warns);
+    // otherwise it is refused.
+    bool allowPlainLink = false;
 
     bool Embedded() const;
 };

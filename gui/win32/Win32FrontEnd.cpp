@@ -10,6 +10,7 @@
 #include "gui/win32/Win32MainWindow.h"
 #include "gui/win32/WideText.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace tw {
 namespace {
@@ -43,7 +44,7 @@ void WriteStandardError(const std::string& text, bool evenWithoutConsole) {
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
     const bool console = IsConsole(error);
     if (!console && !evenWithoutConsole) return;
-    const std::string line = WindowsLineBreaks("tarveloweb: " + text + "\n");
+    const std::string line = WindowsLineBreaks("tarveloweb: " + EscapeControls(text) + "\n");
     DWORD written = 0;
     if (console) {
         const std::wstring wide = Widen(line);
@@ -63,7 +64,9 @@ public:
         // until the message is closed, as it does for any dialog of its own.
         const HWND owner = window_.IsShown() ? window_.Handle() : nullptr;
         const UINT style = MB_OK | IconStyle(icon) | (owner ? MB_APPLMODAL : MB_TASKMODAL) | MB_SETFOREGROUND;
-        if (MessageBoxW(owner, Widen(WindowsLineBreaks(text)).c_str(), Widen(title).c_str(), style) == 0)
+        // Control characters of the texts are shown escaped, here as on the console.
+        if (MessageBoxW(owner, Widen(WindowsLineBreaks(EscapeControls(text))).c_str(), Widen(EscapeControls(title)).c_str(),
+                        style) == 0)
             ToStandardError(title + ": " + text);  // no box could be shown: the message is not lost
     }
     MousePointer GetMousePointer() const override { return pointer_; }
@@ -82,7 +85,7 @@ public:
     }
 
     void SetCaption(const std::string& text) override {
-        window_.SetCaption(text);
+        window_.SetCaption(EscapeControls(text));
         changed_ = true;
     }
     void SetSchoolCode(const std::string& text) override { SetText(Control::txtCodiceScuola, text); }
@@ -123,7 +126,7 @@ public:
 
 private:
     void SetText(Control control, const std::string& text) {
-        window_.SetText(control, text);
+        window_.SetText(control, EscapeControls(text));
         changed_ = true;
     }
 

@@ -114,5 +114,36 @@ TEST(ConsoleFrontEnd, UnattendedRunWritesToStandardErrorOnlyWhenItIsATerminal) {
     }
 }
 
+// A school's text or a driver's message holding terminal sequences (ESC, BEL, the C1 CSI)
+// is printed with them escaped, on both streams and the terminal's repainted line too; the
+// message's own line breaks still break lines.
+TEST(ConsoleFrontEnd, ControlCharactersArePrintedEscaped) {
+    for (bool terminal : {false, true}) {
+        Captured c;
+        {
+            auto ui = MakeConsoleFrontEnd(terminal, terminal);
+            ui->SetCaption("Tarvelo WEB\x1b]0;x\x07");
+            ui->SetSchoolCode("DE\x1b[2JMO");
+            ui->ShowProgress(true);
+            ui->SetProgress("Aggiunto il Corso :Sci\x1b[8m\xc2\x9b" "31m");
+            ui->ShowProgress(false);
+            ui->MsgBox("Pubblicazione interrotta\rcorso \x1b[5mA\x7f", MsgIcon::Critical, "Tarvelo\x1b[1m");
+            ui->ShowSummary("t_Corsi: 1\x08 written\n");
+            ui->ReportStop("value too long: 'Sci\x1b[2J'\r(SQLSTATE 22001)");
+            ui->Warning("Riga di comando: non compreso \"\x1b[A\"");
+        }
+        const std::string progress = "Aggiunto il Corso :Sci\\x1B[8m\\u009B31m";
+        EXPECT_EQ(c.out.str(), "Tarvelo WEB\\x1B]0;x\\x07\n"
+                               "Scuola: DE\\x1B[2JMO\n" +
+                                   (terminal ? "\r\033[K\r\033[K" + progress + "\n" : progress + "\n") +
+                                   "[ERROR] Tarvelo\\x1B[1m: Pubblicazione interrotta\ncorso \\x1B[5mA\\x7F\n"
+                                   "t_Corsi: 1\\x08 written\n")
+            << terminal;
+        EXPECT_EQ(c.err.str(), "tarveloweb: value too long: 'Sci\\x1B[2J'\n(SQLSTATE 22001)\n"
+                               "tarveloweb: Riga di comando: non compreso \"\\x1B[A\"\n")
+            << terminal;
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "tests/app/ProgramRun.h"
+#include "tests/support/ServerLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace tw::test {
@@ -30,26 +31,21 @@ void MakeSchoolFolder(const fs::path& dir, const std::string& cloudSettings = "N
 
 // The keys (upper case) of the connection string of a test server that scripts/test starts:
 // TW_PG_ODBC (PostgreSQL) or TW_TSQL_ODBC (the T-SQL server). A missing server fails the test.
-std::map<std::string, std::string> ServerKeys(const char* variable) {
-    const char* text = std::getenv(variable);
-    if (!text || !*text) throw std::runtime_error(std::string(variable) + " is not set: run the tests with scripts/test");
-    std::map<std::string, std::string> pairs;
-    std::string all = text;
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find(';', at);
-        std::string pair = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? all.size() : end + 1;
-        size_t eq = pair.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = pair.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = value.substr(1, value.size() - 2);
-        std::string key = pair.substr(0, eq);
-        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        pairs[key] = value;
-    }
-    return pairs;
-}
+std::map<std::string, std::string> ServerKeys(const char* variable) { return OdbcKeys(ServerConnection(variable)); }
 std::map<std::string, std::string> PostgresServer() { return ServerKeys("TW_PG_ODBC"); }
+
+// A file of the tests' certificates (TW_TLS_DIR, scripts/test-tls).
+std::string TlsFile(const std::string& name) {
+    const char* dir = std::getenv("TW_TLS_DIR");
+    if (!dir || !*dir) throw std::runtime_error("TW_TLS_DIR is not set: run the tests with scripts/test");
+    return (fs::path(dir) / name).string();
+}
+
+// FreeTDS takes the tests' certificate authority from the freetds.conf that FREETDSCONF names.
+std::vector<std::string> FreeTdsEnvironment() {
+    const char* conf = std::getenv("FREETDSCONF");
+    return conf && *conf ? std::vector<std::string>{std::string("FREETDSCONF=") + conf} : std::vector<std::string>{};
+}
 
 std::string Contents(const fs::path& file) { return fs::exists(file) ? ReadFile(file) : "(" + file.filename().string() + " missing)"; }
 
@@ -74,9 +70,25 @@ std::vector<StartFailure> StartFailures() {
             return std::vector<std::string>{kCloudMessage, "Database WEB: file " + (dir / "cloud.sqlite").string(), reason};
         };
     };
-    auto server = [](const std::map<std::string, std::string>& pg, const std::string& host, const std::string& password) {
+    // A PostgreSQL server's settings; `link`: the link's attributes of its connection string.
+    auto server = [](const std::map<std::string, std::string>& pg, const std::string& host, const std::string& link,
+                     const std::string& password) {
         return "Nome=" + pg.at("DATABASE") + "\nServer=" + host + "\nDriver=" + pg.at("DRIVER") + "\nUtente=" +
-               pg.at("UID") + "\nOpzioni=Port=" + pg.at("PORT") + ";CommLog=0;Debug=0\nPassword=" + password + "\n";
+               pg.at("UID") + "\nOpzioni=Port=" + pg.at("PORT") + ";" + link + "CommLog=0;Debug=0\nPassword=" + password +
+               "\n";
+    };
+    // A T-SQL server's settings with the real login; `host` blank: the suite's server.
+    auto tsql = [](const std::string& host, const std::string& link) {
+        auto ts = ServerKeys("TW_TSQL_ODBC");
+        return "[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=" + ts.at("DATABASE") + "\nServer=" +
+               (host.empty() ? ts.at("SERVER") : host) + "\nDriver=" + ts.at("DRIVER") + "\nUtente=" + ts.at("UID") +
+               "\nOpzioni=Port=" + ts.at("PORT") + ";" + link + "\nPassword=" + ts.at("PWD") + "\n";
+    };
+    auto plainLink = [](std::string ask) {
+        return [ask](const fs::path&) {
+            return std::vector<std::string>{kCloudMessage, "Il collegamento al database WEB non è cifrato", ask,
+                                            "[TarveloWeb] Cifratura=no"};
+        };
     };
     return {
         {"local database missing", [](const fs::path& dir) { fs::remove(dir / "school.db"); }, 2, local("no such file")},
@@ -106,7 +118,8 @@ std::vector<StartFailure> StartFailures() {
         {"PostgreSQL refuses the login",
          [server](const fs::path& dir) {
              auto pg = PostgresServer();
-             WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\n" + server(pg, pg.at("SERVER"), kPassword));
+             WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\n" +
+                                                     server(pg, pg.at("SERVER"), LinkOptions(ServerConnection("TW_PG_ODBC")), kPassword));
          },
          3,
          [](const fs::path&) {
@@ -119,8 +132,8 @@ std::vector<StartFailure> StartFailures() {
              auto ts = ServerKeys("TW_TSQL_ODBC");
              WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\nNome=" + ts.at("DATABASE") +
                                                      "\nServer=" + ts.at("SERVER") + "\nDriver=" + ts.at("DRIVER") +
-                                                     "\nUtente=" + ts.at("UID") + "\nOpzioni=Port=" + ts.at("PORT") +
-                                                     ";TDS_Version=7.4;ClientCharset=UTF-8\nPassword=" + kPassword + "\n");
+                                                     "\nUtente=" + ts.at("UID") + "\nOpzioni=Port=" + ts.at("PORT") + ";" +
+                                                     LinkOptions(ServerConnection("TW_TSQL_ODBC")) + "\nPassword=" + kPassword + "\n");
          },
          3,
          [](const fs::path&) {
@@ -132,12 +145,51 @@ std::vector<StartFailure> StartFailures() {
          [server](const fs::path& dir) {
              std::map<std::string, std::string> pg{{"DATABASE", "twcloud"}, {"DRIVER", "PostgreSQL Unicode"}, {"UID", "tw"}, {"PORT", "5432"}};
              WriteFile(dir / "TVDataServer.ini",
-                       "[DataBase]\nNome=school.db\n[TarveloWeb]\n" + server(pg, "tw-no-such-host.invalid", kPassword));
+                       "[DataBase]\nNome=school.db\n[TarveloWeb]\n" + server(pg, "tw-no-such-host.invalid", "", kPassword));
          },
          3,
          [](const fs::path&) {
              return std::vector<std::string>{kCloudMessage, "Database WEB: server tw-no-such-host.invalid, database twcloud",
                                              "could not translate host name \"tw-no-such-host.invalid\""};
+         }},
+        // The servers speak TLS: a link that does not seal is refused, naming why and the setting.
+        {"PostgreSQL link not encrypted",
+         [server](const fs::path& dir) {
+             auto pg = PostgresServer();
+             WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\n" +
+                                                     server(pg, pg.at("SERVER"), "SSLmode=disable;", pg.at("PWD")));
+         },
+         3, plainLink("SSLmode=verify-full")},
+        {"T-SQL link not encrypted",
+         [tsql](const fs::path& dir) { WriteFile(dir / "TVDataServer.ini", tsql("", "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=off")); },
+         3, plainLink("Encryption=require")},
+        {"PostgreSQL certificate from another authority",
+         [server](const fs::path& dir) {
+             auto pg = PostgresServer();
+             WriteFile(dir / "TVDataServer.ini",
+                       "[DataBase]\nNome=school.db\n[TarveloWeb]\n" +
+                           server(pg, pg.at("SERVER"), "SSLmode=verify-full;pqopt={sslrootcert=" + TlsFile("other-ca.crt") + "};",
+                                  pg.at("PWD")));
+         },
+         3, [](const fs::path&) { return std::vector<std::string>{kCloudMessage, "certificate verify failed"}; }},
+        {"PostgreSQL certificate for another host name",
+         [server](const fs::path& dir) {
+             auto pg = PostgresServer();
+             WriteFile(dir / "TVDataServer.ini", "[DataBase]\nNome=school.db\n[TarveloWeb]\n" +
+                                                     server(pg, "localhost", LinkOptions(ServerConnection("TW_PG_ODBC")), pg.at("PWD")));
+         },
+         3,
+         [](const fs::path&) {
+             return std::vector<std::string>{kCloudMessage, "Database WEB: server localhost", "does not match host name \"localhost\""};
+         }},
+        {"T-SQL certificate for another host name",
+         [tsql](const fs::path& dir) {
+             WriteFile(dir / "TVDataServer.ini", tsql("localhost", LinkOptions(ServerConnection("TW_TSQL_ODBC"))));
+         },
+         3,
+         [](const fs::path&) {
+             return std::vector<std::string>{kCloudMessage, "Database WEB: server localhost",
+                                             "non porta il nome 'localhost' (check certificate hostname)"};
          }},
     };
 }
@@ -159,7 +211,8 @@ TEST(ProgramStart, FailuresNameWhereAndWhy) {
                 ADD_FAILURE() << e.what();
                 break;
             }
-            ProgramResult run = RunProgram(dir.path(), mode.empty() ? std::vector<std::string>{} : std::vector<std::string>{mode});
+            ProgramResult run = RunProgram(dir.path(), mode.empty() ? std::vector<std::string>{} : std::vector<std::string>{mode},
+                                           FreeTdsEnvironment());
             EXPECT_EQ(run.status, c.status) << run.out << run.err;
             std::string errorFile = Contents(dir / "SiteUpdateErr.txt");
             std::string log = Contents(dir / "TarveloWEB.log");

@@ -458,8 +458,8 @@ TEST_P(PublicationRun, RunLogKeepsOneBlockPerRun) {
         " inizio, tarveloweb " + version + "\nRiga di comando: (vuota)\nDatabase locale: " + LocalTarget() +
             "\nDatabase WEB: file " + (dir / "cloud.sqlite").string() + "\n",
         " fine dopo ",
-        " s, stato di uscita 1: pubblicato con omissioni: listini di corsi mancanti, righe rifiutate o testi ridotti "
-        "(vedi SiteUpdateErr.txt)\n",
+        " s, stato di uscita 1: pubblicato con omissioni: listini di corsi mancanti, righe rifiutate, testi ridotti o "
+        "testi corretti (vedi SiteUpdateErr.txt)\n",
         " inizio, tarveloweb " + version + "\nRiga di comando: I\n",
         "Errore: Pubblicazione interrotta per un errore : ",
         "t_livelli",

@@ -49,6 +49,7 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 TOOLS = os.path.join(SOURCE, "tests", "tools")
 sys.path.insert(0, TOOLS)
 import cloud_dump  # noqa: E402
+import server_link  # noqa: E402
 import tcp_forwarder  # noqa: E402
 import tsql_server  # noqa: E402
 
@@ -313,19 +314,15 @@ def pg_bin():
     return os.path.join("/usr/lib/postgresql", found[-1], "bin")
 
 
-def parse_odbc(text):
-    pairs = {}
-    for part in text.split(";"):
-        if "=" in part:
-            key, value = part.split("=", 1)
-            pairs[key.strip().upper()] = value.strip().strip("{}")
-    return pairs
-
-
 class PgServer(cloud_dump.PgServer):
+    """The PostgreSQL server of a connection string; psql verifies it as the string's driver
+    does (its TLS settings); data_dir: a server of the case's own."""
+
     def __init__(self, odbc, data_dir=None):
-        p = parse_odbc(odbc)
-        super().__init__(p["SERVER"], p["PORT"], p["UID"], p["PWD"], psql=os.path.join(pg_bin(), "psql"))
+        p = server_link.keys(odbc)
+        super().__init__(p["SERVER"], p["PORT"], p["UID"], p["PWD"], psql=os.path.join(pg_bin(), "psql"),
+                         tls=server_link.libpq_env(odbc))
+        self.odbc = odbc
         self.driver = p.get("DRIVER", "PostgreSQL Unicode")
         self.admin_db = p["DATABASE"]
         self.data_dir = data_dir  # a server of the case's own: can be restarted
@@ -407,7 +404,8 @@ class PgCloud:
 
     def ini(self, port):
         return ["Nome=" + self.name, "Server=127.0.0.1", "Driver=" + self.server.driver,
-                "Utente=" + self.server.user, "Opzioni=Port=%d;CommLog=0;Debug=0" % port]
+                "Utente=" + self.server.user,
+                "Opzioni=%sCommLog=0;Debug=0" % server_link.options(self.server.odbc, port)]
 
     def target(self):
         return self.server.port
@@ -439,13 +437,11 @@ class TsqlServer:
     """The T-SQL server of a connection string; data_dir: a server of the case's own."""
 
     def __init__(self, odbc, data_dir=None):
-        p = parse_odbc(odbc)
+        p = server_link.keys(odbc)
         self.odbc = odbc
         self.port = int(p["PORT"])
         self.user, self.password = p["UID"], p["PWD"]
         self.driver = p.get("DRIVER", "FreeTDS")
-        self.options = ";".join("%s=%s" % (k, v) for k, v in (("TDS_Version", p.get("TDS_VERSION", "7.4")),
-                                                                ("ClientCharset", p.get("CLIENTCHARSET", "UTF-8"))))
         self.data_dir = data_dir
 
     def restart(self):
@@ -474,7 +470,7 @@ class TsqlCloud:
 
     def ini(self, port):
         return ["Nome=" + self.name, "Server=127.0.0.1", "Driver=" + self.server.driver,
-                "Utente=" + self.server.user, "Opzioni=Port=%d;%s" % (port, self.server.options)]
+                "Utente=" + self.server.user, "Opzioni=" + server_link.options(self.server.odbc, port)]
 
     def target(self):
         return self.server.port
@@ -638,6 +634,10 @@ class FaultTests(unittest.TestCase):
         script, variable, kind = {"postgres": ("pg-test-server", "TW_PG_ODBC", PgServer),
                                   "tsql": ("tsql-test-server", "TW_TSQL_ODBC", TsqlServer)}[engine]
         if own:
+            # With the suite's certificates: the tests' tools trust that authority alone.
+            if not os.environ.get("TW_TLS_DIR"):
+                raise RuntimeError("TW_TLS_DIR is not set: run the tests with scripts/test, which makes the "
+                                   "servers' certificates (scripts/test-tls)")
             self.private_dir = os.path.join(self.work, engine)
             self.private_script = os.path.join(SOURCE, "scripts", script)
             odbc = subprocess.run([self.private_script, "start", self.private_dir],

@@ -19,8 +19,10 @@ Values are compared as the engine prints them (psql COPY text, Python's text of 
 value, or the T-SQL value written as _tsql_text says); NULL stays distinct from an empty text.
 
   cloud_dump.py --sqlite FILE [--normalise] [--table T ...]
-  cloud_dump.py --pg HOST:PORT:USER:DATABASE [--normalise]     (password from PGPASSWORD)
-  cloud_dump.py --tsql DATABASE [--normalise]     (connection string from TW_TSQL_ODBC)
+  cloud_dump.py --pg HOST:PORT:USER:DATABASE [--normalise]     (password from PGPASSWORD, TLS
+                                                               from PGSSLMODE, PGSSLROOTCERT)
+  cloud_dump.py --tsql DATABASE [--normalise]     (connection string from TW_TSQL_ODBC, the
+                                                  authority from FREETDSCONF)
 """
 
 import argparse
@@ -75,13 +77,16 @@ def dump_sqlite(path):
 
 
 class PgServer:
-    """Where a PostgreSQL server is and who logs in; psql is run with these."""
+    """Where a PostgreSQL server is and who logs in; psql is run with these. tls: the libpq
+    settings that verify the server (server_link.libpq_env), else the environment's."""
 
-    def __init__(self, host, port, user, password, psql="psql"):
+    def __init__(self, host, port, user, password, psql="psql", tls=None):
         self.host, self.port, self.user, self.password, self.psql_path = host, int(port), user, password, psql
+        self.tls = dict(tls or {})
 
     def env(self):
         env = dict(os.environ)
+        env.update(self.tls)
         env["PGPASSWORD"] = self.password
         env["PGCONNECT_TIMEOUT"] = "10"
         return env

@@ -6,12 +6,16 @@ copied row by row (the server has no template databases).
 Where this server differs from SQL Server in what the tests meet: data definition answers
 SQL_NO_DATA through FreeTDS (pyodbc takes it as success), and DROP DATABASE right after the
 last connection to the database closed may fail for a moment with "in use": it is retried.
+
+Every connection verifies the server's certificate (server_link.freetds_verified).
 """
 
 import datetime
 import re
 import time
 from contextlib import closing
+
+import server_link
 
 try:
     import pyodbc  # Debian's python3-pyodbc: the scripts run on /usr/bin/python3
@@ -33,8 +37,8 @@ def connect(odbc, database=None, autocommit=True, timeout=LOGIN_TIMEOUT):
     if pyodbc is None:
         raise RuntimeError("pyodbc is missing: run the T-SQL tests with Debian's /usr/bin/python3 "
                            "(package python3-pyodbc)")
-    return pyodbc.connect(with_database(odbc, database) if database else odbc, autocommit=autocommit,
-                          timeout=timeout)
+    return pyodbc.connect(server_link.freetds_verified(with_database(odbc, database) if database else odbc),
+                          autocommit=autocommit, timeout=timeout)
 
 
 def statements(script):

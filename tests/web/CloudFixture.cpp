@@ -3,17 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
-#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/Error.h"
 #include "platform/SqliteConnection.h"
-#include "platform/Text.h"
+#include "tests/support/ServerLink.h"
 
 namespace tw::test {
 namespace {
@@ -21,59 +18,19 @@ namespace {
 constexpr const char* kPgVariable = "TW_PG_ODBC";
 constexpr const char* kTSqlVariable = "TW_TSQL_ODBC";
 
-// Key=value pairs of an ODBC connection string (keys upper-cased, braces removed).
-std::map<std::string, std::string> ParseConnectionString(const std::string& text) {
-    std::map<std::string, std::string> pairs;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t eq = text.find('=', i);
-        if (eq == std::string::npos) break;
-        std::string key = TrimBlanks(text.substr(i, eq - i));
-        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        std::string value;
-        i = eq + 1;
-        if (i < text.size() && text[i] == '{') {
-            for (++i; i < text.size(); ++i) {
-                if (text[i] == '}') {
-                    if (i + 1 < text.size() && text[i + 1] == '}') {
-                        value += '}';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i];
-            }
-            size_t semi = text.find(';', i);
-            i = semi == std::string::npos ? text.size() : semi + 1;
-        } else {
-            size_t semi = text.find(';', i);
-            value = text.substr(i, semi == std::string::npos ? std::string::npos : semi - i);
-            i = semi == std::string::npos ? text.size() : semi + 1;
-        }
-        if (!key.empty()) pairs[key] = value;
-    }
-    return pairs;
-}
-
 // The settings that reach the server of `variable`'s connection string: driver, server,
-// database, user and password in their keys, every other attribute as further options.
-WebDatabaseSettings ServerSettings(const char* variable, const char* starter) {
-    const char* text = std::getenv(variable);
-    if (!text || !*text)
-        throw std::runtime_error(std::string(variable) + " is not set: run the tests with scripts/test, which starts " +
-                                 starter);
-    auto pairs = ParseConnectionString(text);
+// database, user and password in their keys, the port and the link's own attributes (TLS,
+// verified) as further options, as written.
+WebDatabaseSettings ServerSettings(const char* variable) {
+    const std::string text = ServerConnection(variable);
+    auto keys = OdbcKeys(text);
     WebDatabaseSettings settings;
-    settings.driver = pairs["DRIVER"];
-    settings.server = pairs["SERVER"];
-    settings.databaseName = pairs["DATABASE"];
-    settings.user = pairs["UID"];
-    settings.password = pairs["PWD"];
-    for (const auto& [key, value] : pairs)
-        if (key != "DRIVER" && key != "SERVER" && key != "DATABASE" && key != "UID" && key != "PWD")
-            settings.options += key + "=" + value + ";";
+    settings.driver = keys["DRIVER"];
+    settings.server = keys["SERVER"];
+    settings.databaseName = keys["DATABASE"];
+    settings.user = keys["UID"];
+    settings.password = keys["PWD"];
+    settings.options = (keys.count("PORT") ? "Port=" + keys["PORT"] + ";" : std::string()) + LinkOptions(text);
     return settings;
 }
 
@@ -156,7 +113,7 @@ CloudDatabase::CloudDatabase(CloudEngine engine, const std::filesystem::path& fo
             break;
         }
         case CloudEngine::Postgres: {
-            settings_ = ServerSettings(kPgVariable, "a PostgreSQL server");
+            settings_ = ServerSettings(kPgVariable);
             owner_ = Connect(settings_, folder);
             schema_ = UniqueName("tw_web_");
             owner_->ExecuteCommand("CREATE SCHEMA " + schema_);
@@ -168,7 +125,7 @@ CloudDatabase::CloudDatabase(CloudEngine engine, const std::filesystem::path& fo
             break;
         }
         case CloudEngine::TSql: {
-            settings_ = ServerSettings(kTSqlVariable, "a T-SQL server");
+            settings_ = ServerSettings(kTSqlVariable);
             owner_ = Connect(settings_, folder);
             database_ = UniqueName("tw_web_");
             Run(*owner_, "CREATE DATABASE " + database_);

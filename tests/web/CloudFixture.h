@@ -6,7 +6,8 @@
 //   TSql       - the T-SQL server of TW_TSQL_ODBC (scripts/test starts one) through FreeTDS,
 //                the shop's own dialect, in a database of its own.
 // Each is loaded with its schema from schema/ and torn down afterwards. A database that
-// cannot be reached makes the test fail (Create raises), never skip.
+// cannot be reached makes the test fail (Create raises), never skip. The servers are reached
+// over TLS as their connection strings say (tests/support/ServerLink.h).
 #pragma once
 
 #include <filesystem>

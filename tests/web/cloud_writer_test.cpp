@@ -104,8 +104,11 @@ TEST_P(CloudWriterTest, ChunksHoldAtMostTheLimitOfRowsAndKeepTheOrder) {
 }
 
 TEST_P(CloudWriterTest, TextsArriveIntactThroughTheBulkPath) {
+    // U+FF02, the fullwidth quote, is one that a code page folds into '"' (the end of a JSON
+    // string in the bulk path of SQL Server) unless the text travels as N'...'.
     const std::vector<std::string> texts = {"dell''Orso", "O''Brien \"Jr\" \\n {fn now()} ?", "Crêpe brûlée ÀÉÎÕÜ",
-                                            "Łódź Ørsted Ελλάδα Москва", "雪 ⛷️ 😀", std::string(3000, 'x')};
+                                            "Łódź Ørsted Ελλάδα Москва", "雪 ⛷️ 😀", "Ｒｉｆｕｇｉｏ ＂Ｓ＂ dell''Orso",
+                                            std::string(3000, 'x')};
     writer_->BeginCycle();
     for (size_t i = 0; i < texts.size(); ++i) writer_->Insert(Agency(static_cast<int>(i + 1), texts[i]));
     writer_->CommitCycle();
@@ -126,6 +129,62 @@ TEST_P(CloudWriterTest, TextsArriveIntactThroughTheBulkPath) {
     EXPECT_EQ(got, expected);
 }
 
+// The text of a statement reaches the server whole: SQL Server reads a plain '...' in its
+// collation's code page (this T-SQL server answers "?" for each character beyond Latin-1 of a
+// literal it reads so), N'...' as it is.
+TEST_P(CloudWriterTest, ATextLiteralReachesTheServerWithEveryCharacter) {
+    const std::string text = "Ωμέγα ＂Москва＂ 雪 😀 dell'Orso";
+    const std::string query = "SELECT 'Ωμέγα ＂Москва＂ 雪 😀 dell''Orso' AS t";
+    auto answer = [&] {
+        Recordset rs = writer_->GetRecordset(query);
+        return rs.RecordCount() == 1 ? (rs.MoveFirst(), rs["t"].toText()) : std::string("(no row)");
+    };
+    EXPECT_EQ(answer(), text);
+    writer_->BeginCycle();
+    EXPECT_EQ(answer(), text);
+    writer_->RollbackCycle();
+}
+
+// A text with a byte that is not UTF-8 or a NUL is repaired (each such byte made U+FFFD) and
+// told with its row, wherever it comes: a held row, an UPDATE, an INSERT as text, outside a
+// cycle, a condition. Nothing is refused for it, and a NUL does not end the statement.
+TEST_P(CloudWriterTest, TextsThatAreNotUtf8AreRepairedAndReported) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    cloud_->Exec("INSERT INTO t_Agenzie (IDScuola, IDAgenzia, Descrizione) VALUES (9, 2, 'x')");
+    writer_->BeginCycle();
+    writer_->Insert(Agency(1, "a\xFF" "b"));  // a Latin-1 byte
+    writer_->ExecuteCommand("UPDATE t_Agenzie SET Descrizione = '" + std::string("c\0d", 3) + "' WHERE IDAgenzia = 2");
+    Recordset three = writer_->ExecuteNow(
+        "INSERT INTO t_Agenzie (IDScuola, IDAgenzia, Descrizione) VALUES (9, 3, 'e\xC3')",  // cut short
+        "SELECT Descrizione FROM t_Agenzie WHERE IDAgenzia = 3");
+    ASSERT_EQ(three.RecordCount(), 1);
+    writer_->CommitCycle();
+    writer_->Insert(Agency(4, "f\xED\xA0\x80"));  // a surrogate, outside a cycle
+    writer_->ExecuteCommand("INSERT INTO t_Agenzie (IDScuola, IDAgenzia, Descrizione) VALUES (9, 5, 'g\xC0\xAF')");
+    writer_->ExecuteCommand("UPDATE t_Agenzie SET Hotel = 'h' WHERE Descrizione = 'z\xFF'");  // a condition
+
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"a" + fffd + "b", "c" + fffd + "d", "e" + fffd,
+                                                        "f" + fffd + fffd + fffd, "g" + fffd + fffd}));
+    const CycleReport& report = writer_->Report();
+    EXPECT_TRUE(report.refused.empty()) << report.refused.front();
+    const std::vector<std::string> expected = {
+        "t_Agenzie.Descrizione (IDScuola=9, IDAgenzia=1, Descrizione='a" + fffd + "b'): 1 carattere non valido",
+        "t_Agenzie.Descrizione (IDAgenzia = 2): 1 carattere non valido",
+        "t_Agenzie.Descrizione (IDScuola=9, IDAgenzia= 3, Descrizione='e" + fffd + "'): 1 carattere non valido",
+        "t_Agenzie.Descrizione (IDScuola=9, IDAgenzia=4, Descrizione='f" + fffd + fffd + fffd +
+            "'): 3 caratteri non validi",
+        "t_Agenzie.Descrizione (IDScuola=9, IDAgenzia= 5, Descrizione='g" + fffd + fffd + "'): 2 caratteri non validi",
+        "t_Agenzie (Descrizione = 'z" + fffd + "'): 1 carattere non valido",
+    };
+    ASSERT_EQ(report.cut.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(report.cut[i].rfind(expected[i], 0), 0u) << report.cut[i];
+        EXPECT_TRUE(IsRepairLine(report.cut[i])) << report.cut[i];
+    }
+    EXPECT_EQ(report.tables.at("t_agenzie").repaired, 6);
+    EXPECT_EQ(report.tables.at("t_agenzie").cut, 0);
+}
+
 TEST_P(CloudWriterTest, TextsLongerThanTheirColumnAreCutAndReported) {
     writer_->UseColumnWidths({{"t_agenzie.descrizione", 10}});
     writer_->BeginCycle();
@@ -135,6 +194,7 @@ TEST_P(CloudWriterTest, TextsLongerThanTheirColumnAreCutAndReported) {
     EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Scuola del", "breve"}));
     ASSERT_EQ(writer_->Report().cut.size(), 1u);
     EXPECT_NE(writer_->Report().cut[0].find("t_Agenzie.Descrizione"), std::string::npos) << writer_->Report().cut[0];
+    EXPECT_FALSE(IsRepairLine(writer_->Report().cut[0]));
     EXPECT_EQ(writer_->Report().tables.at("t_agenzie").cut, 1);
 }
 

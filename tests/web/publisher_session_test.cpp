@@ -94,6 +94,7 @@ TEST_P(PublisherTest, ClearingBySchoolDeletesThatSchoolsRowsOnly) {
         {"t_TipologieCorsiWEB", "IDScuola", [](CDBQueryAzure& w) { return w.EliminaTipologieCorsiWEB("1"); }},
         {"t_CorsiServizi", "IDScuola", [](CDBQueryAzure& w) { return w.EliminaCorsiServizi("1"); }},
         {"t_Agenti", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaAgenzieMaestro(1).rowsAffected == 2; }},
+        {"t_Livelli", "IdScuola", [](CDBQueryAzure& w) { return w.EliminaLivelli(1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
@@ -149,7 +150,6 @@ TEST_P(PublisherTest, ClearingBySchoolCodeTakesTheCodeLiterally) {
         std::function<bool(CDBQueryAzure&, const std::string&)> clear;
     };
     const std::vector<Op> ops = {
-        {"t_Livelli", [](CDBQueryAzure& w, const std::string& code) { return w.EliminaLivelli(code); }},
         {"t_lingue", [](CDBQueryAzure& w, const std::string& code) { return w.EliminaLingueEsistenti(code); }},
     };
     for (const auto& op : ops) {
@@ -165,6 +165,24 @@ TEST_P(PublisherTest, ClearingBySchoolCodeTakesTheCodeLiterally) {
         EXPECT_EQ(Cloud().Count(op.table, "CodiceScuola = 'DEMO'"), 2);
         EXPECT_EQ(Cloud().Count(op.table, "CodiceScuola = 'ALTRA'"), 1);
     }
+}
+
+// 'demo' is another school than 'DEMO', though SQL Server's collation and SQLite's NOCASE
+// columns compare the two codes equal (PostgreSQL does not).
+TEST_P(PublisherTest, ACodeThatDiffersOnlyInCaseIsAnotherSchool) {
+    Cloud().RunStatements("INSERT INTO t_Scuole (codiceScuola, InAggiornamento) VALUES ('demo', 0);"
+                          "INSERT INTO t_lingue (CodiceScuola, IDTarvelo, CodiceISO) VALUES ('demo', 1, 'SE');");
+    EXPECT_EQ(Web().idScuola("DEMO"), 1);
+    EXPECT_EQ(Web().idScuola("demo"), 7);  // the exact code, though DEMO comes first
+    // No school with exactly this code: the first that the collation matches, as always.
+    EXPECT_EQ(Web().idScuola("Demo"), GetParam() == CloudEngine::Postgres ? 0 : 1);
+    ASSERT_EQ(Cloud().Count("t_lingue"), 7);
+    EXPECT_TRUE(Web().EliminaLingueEsistenti("DEMO"));
+    EXPECT_EQ(Cloud().Count("t_lingue"), 5);
+    EXPECT_EQ(Cloud().Count("t_lingue", "CodiceISO = 'SE'"), 1);
+    EXPECT_TRUE(Web().EliminaLingueEsistenti("demo"));
+    EXPECT_EQ(Cloud().Count("t_lingue"), 4);
+    EXPECT_EQ(Cloud().Count("t_lingue", "CodiceISO = 'SE'"), 0);
 }
 
 TEST_P(PublisherTest, CorsoEsisteGivesTheCloudRowOfTheSchoolsCourse) {
@@ -209,7 +227,8 @@ TEST(PublisherStatements, AreWrittenAsTheShopExpectsThem) {
     };
     const std::vector<Case> cases = {
         {[](CDBQueryAzure& w) { w.idScuola("dell'Orso"); },
-         {"SELECT Id FROM t_Scuole WHERE ((t_Scuole.codiceScuola) = 'dell''Orso')"}},
+         {"SELECT Id, CASE WHEN (t_Scuole.codiceScuola = 'dell''Orso' AND t_Scuole.codiceScuola = 'dell''Orso' COLLATE "
+          "BINARY) THEN 1 ELSE 0 END AS Esatto FROM t_Scuole WHERE ((t_Scuole.codiceScuola) = 'dell''Orso')"}},
         {[](CDBQueryAzure& w) { w.TransazioneIncorso(2); },
          {"SELECT Id FROM t_TransazioniInCorso WHERE t_TransazioniInCorso.Idscuola =  2"}},
         {[](CDBQueryAzure& w) { w.OccupaScuola(1); }, {"UPDATE t_Scuole SET InAggiornamento='1' WHERE Id =  1"}},
@@ -238,10 +257,10 @@ TEST(PublisherStatements, AreWrittenAsTheShopExpectsThem) {
          {"DELETE From t_TipologieCorsiWEB WHERE t_TipologieCorsiWEB.IDscuola = 1"}},
         {[](CDBQueryAzure& w) { w.EliminaCorsiServizi("1"); },
          {"DELETE From t_CorsiServizi WHERE t_CorsiServizi.IDscuola = 1"}},
-        {[](CDBQueryAzure& w) { w.EliminaLivelli("dell'Orso"); },
-         {"DELETE From t_livelli WHERE t_livelli.CodiceScuola = 'dell''Orso'"}},
-        {[](CDBQueryAzure& w) { w.EliminaLingueEsistenti("DEMO"); },
-         {"DELETE From t_lingue WHERE t_lingue.CodiceScuola = 'DEMO'"}},
+        {[](CDBQueryAzure& w) { w.EliminaLivelli(3); }, {"DELETE From t_livelli WHERE t_livelli.IdScuola =  3"}},
+        {[](CDBQueryAzure& w) { w.EliminaLingueEsistenti("dell'Orso"); },
+         {"DELETE From t_lingue WHERE (t_lingue.CodiceScuola = 'dell''Orso' AND t_lingue.CodiceScuola = 'dell''Orso' "
+          "COLLATE BINARY)"}},
         {[](CDBQueryAzure& w) { w.EliminaAgenzieMaestro(1); }, {"DELETE From t_Agenti WHERE t_Agenti.IDscuola =  1"}},
     };
     for (const auto& c : cases) {

@@ -142,6 +142,26 @@ TEST(SqlStatement, TheAssignmentsOfAnUpdateAreFoundWhereTheyStand) {
         EXPECT_FALSE(ParseUpdateAssignments(other)) << other;
 }
 
+TEST(SqlStatement, TheValuesOfAOneRowInsertAreFoundWhereTheyStand) {
+    const std::string sql = "INSERT INTO t_corsi  (IdScuola, Titolo,Ordine) VALUES ( 7,'dell''Orso, (1)', NULL)";
+    auto values = ParseInsertValues(sql);
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"IdScuola", " 7"}, {"Titolo", "'dell''Orso, (1)'"}, {"Ordine", " NULL"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const UpdateAssignment& v = (*values)[i];
+        EXPECT_EQ(v.column, expected[i].first);
+        EXPECT_EQ(sql.substr(v.at, v.value.raw.size()), expected[i].second);
+    }
+    EXPECT_EQ((*values)[1].value.text, "dell'Orso, (1)");
+    EXPECT_EQ((*values)[2].value.kind, Kind::Null);
+    for (const char* other : {"INSERT INTO t (a,b) VALUES (1,2),(3,4)", "INSERT INTO t (a,b) VALUES (1)",
+                              "INSERT INTO t (a) SELECT 1", "INSERT INTO t (a) VALUES ('open)",
+                              "UPDATE t SET a = 1"})
+        EXPECT_FALSE(ParseInsertValues(other)) << other;
+}
+
 TEST(CloudDialect, ManyRowsForPostgresTravelAsTypedArrays) {
     const CloudRow a = MakeRow("INSERT INTO t_X ", {"n", "d", "s"}, {" 5", "40.95", "'it''s \"q\" \\'"});
     const CloudRow b = MakeRow("INSERT INTO t_X ", {"n", "d", "s"}, {"-3", "NULL", "''"});

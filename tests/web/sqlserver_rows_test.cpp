@@ -32,16 +32,20 @@ const std::map<std::string, std::string> kTypes = {
 
 TEST(SqlServerRows, RowsTravelAsOneJsonTextInTheirOrder) {
     CloudRow head;
-    auto rows = Rows({X({"n", "d", "s", "g"}, {" 5", "40.95", "'dell''Orso ⛷ Ωμέγα'", "'20250131'"}),
+    // U+FF02, the fullwidth quote, stays itself: a code page would fold it into a '"' that ends
+    // the JSON string.
+    auto rows = Rows({X({"n", "d", "s", "g"}, {" 5", "40.95", "'dell''Orso ⛷ Ωμέγα ＂5＂'", "'20250131'"}),
                       X({"n", "d", "s", "g"}, {"-3", "NULL", "''", "'18991230'"})},
                      head);
     ASSERT_EQ(rows.size(), 2u);
+    // The JSON text is national, and holds the only literal of the statement: each column takes
+    // the property of its name, with no path literal.
     EXPECT_EQ(JsonInsertSql(head.table, head.columns, kTypes, rows, 0, 2),
-              "INSERT INTO t_X (n,d,s,g) SELECT g0.c0,g0.c1,g0.c2,g0.c3 FROM OPENJSON('["
-              "{\"c0\":5,\"c1\":40.95,\"c2\":\"dell''Orso ⛷ Ωμέγα\",\"c3\":\"20250131\"},"
+              "INSERT INTO t_X (n,d,s,g) SELECT g0.c0,g0.c1,g0.c2,g0.c3 FROM OPENJSON(N'["
+              "{\"c0\":5,\"c1\":40.95,\"c2\":\"dell''Orso ⛷ Ωμέγα ＂5＂\",\"c3\":\"20250131\"},"
               "{\"c0\":-3,\"c1\":null,\"c2\":\"\",\"c3\":\"18991230\"}]') r"
-              " CROSS APPLY OPENJSON(r.value) WITH (c0 int '$.c0',c1 float '$.c1',c2 nvarchar(max) '$.c2',"
-              "c3 date '$.c3') g0 ORDER BY CAST(r.[key] AS int)");
+              " CROSS APPLY OPENJSON(r.value) WITH (c0 int,c1 float,c2 nvarchar(max),"
+              "c3 date) g0 ORDER BY CAST(r.[key] AS int)");
     // Only the rows asked for.
     EXPECT_NE(JsonInsertSql(head.table, head.columns, kTypes, rows, 0, 2).find("dell"), std::string::npos);
 }

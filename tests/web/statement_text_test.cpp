@@ -99,5 +99,33 @@ TEST(StatementText, TextsCannotEndTheirLiteral) {
     });
 }
 
+// What SQL Server is sent: every text literal national, nothing else touched.
+TEST(StatementText, EveryTextLiteralGoesToSqlServerAsANationalOne) {
+    Check({
+        {"a value", NationalLiterals("INSERT INTO t (a) VALUES ('Ωμέγα')"), "INSERT INTO t (a) VALUES (N'Ωμέγα')"},
+        {"doubled apostrophes stay inside their literal", NationalLiterals("UPDATE t SET a='dell''Orso', b = ''''"),
+         "UPDATE t SET a=N'dell''Orso', b = N''''"},
+        {"an empty text", NationalLiterals("SELECT ''"), "SELECT N''"},
+        {"already national", NationalLiterals("DECLARE @s nvarchar(9) = N'a' + n'b'"),
+         "DECLARE @s nvarchar(9) = N'a' + n'b'"},
+        {"after a comma or a bracket", NationalLiterals("VALUES(1,'a'),('b')"), "VALUES(1,N'a'),(N'b')"},
+        // THEN ends in N, which is no prefix there: the literal gets one of its own.
+        {"right after a word", NationalLiterals("CASE WHEN x=1 THEN'a' ELSE'b' END"),
+         "CASE WHEN x=1 THEN N'a' ELSE N'b' END"},
+        {"right after a number", NationalLiterals("SELECT 1'a'"), "SELECT 1 N'a'"},
+        {"an apostrophe in a bracketed name is no literal", NationalLiterals("SELECT [it's] FROM t WHERE a='x'"),
+         "SELECT [it's] FROM t WHERE a=N'x'"},
+        {"nor in a quoted name", NationalLiterals("SELECT \"it's\" FROM t"), "SELECT \"it's\" FROM t"},
+        {"nor in a comment", NationalLiterals("SELECT 1 -- it's\n, 'a' /* l'x */"), "SELECT 1 -- it's\n, N'a' /* l'x */"},
+        {"a literal holding what looks like SQL", NationalLiterals("SELECT 'a -- [b] /* \"c'"),
+         "SELECT N'a -- [b] /* \"c'"},
+        {"minus and division", NationalLiterals("SELECT 4-2/1, '5'"), "SELECT 4-2/1, N'5'"},
+        {"the OPENJSON text", NationalLiterals("SELECT * FROM OPENJSON('[{\"c0\":\"＂\"}]') r ORDER BY CAST(r.[key] AS int)"),
+         "SELECT * FROM OPENJSON(N'[{\"c0\":\"＂\"}]') r ORDER BY CAST(r.[key] AS int)"},
+        {"an unclosed literal is left for the server to refuse", NationalLiterals("SELECT 'a"), "SELECT N'a"},
+        {"nothing to do", NationalLiterals("DELETE FROM t WHERE ID IN (1,2)"), "DELETE FROM t WHERE ID IN (1,2)"},
+    });
+}
+
 }  // namespace
 }  // namespace tw

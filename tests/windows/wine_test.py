@@ -46,6 +46,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "faults"))
 import cloud_dump  # noqa: E402
 import fault_test  # noqa: E402  (the PostgreSQL and T-SQL clouds of a case, process handling)
+import server_link  # noqa: E402
 import tsql_server  # noqa: E402
 
 EXE = None    # --exe
@@ -63,7 +64,9 @@ RUN_LIMIT = 180
 BOOT_LIMIT = 150
 DISPLAY_LIMIT = 3600
 SETTINGS_KEY = r"HKCU\Software\VB and VBA Program Settings\Tarvelo\Configurazione"
-ENVIRONMENT_KEEP = ("PATH", "HOME", "TMPDIR", "USER", "LOGNAME")
+# FREETDSCONF: the host's FreeTDS, which Wine's ODBC reaches through the host's unixODBC, reads
+# the servers' certificate authority from it (psqlODBC's is in the connection string).
+ENVIRONMENT_KEEP = ("PATH", "HOME", "TMPDIR", "USER", "LOGNAME", "FREETDSCONF")
 
 
 def wine_env(prefix, display=None):
@@ -606,12 +609,17 @@ class WineTests(unittest.TestCase):
         program (paths aside): no settings file, a cloud server that does not answer (PostgreSQL,
         the T-SQL server through FreeTDS), a host that does not exist."""
         closed_port = free_port()
+        # The links as the servers' own are set up (TLS, verified), only the port or the host wrong.
+        pg_link = server_link.link_options(self.server.odbc)
+        tsql_odbc = os.environ.get("TW_TSQL_ODBC")
+        if not tsql_odbc:
+            raise RuntimeError("TW_TSQL_ODBC is not set: run the tests with scripts/test, which starts a T-SQL server")
         unreachable = ["Nome=twcloud", "Server=127.0.0.1", "Driver=PostgreSQL Unicode", "Utente=tw",
-                       "Opzioni=Port=%d;CommLog=0;Debug=0" % closed_port]
+                       "Opzioni=Port=%d;%sCommLog=0;Debug=0" % (closed_port, pg_link)]
         no_host = ["Nome=twcloud", "Server=tw-no-such-host.invalid", "Driver=PostgreSQL Unicode", "Utente=tw",
-                   "Opzioni=CommLog=0;Debug=0"]
+                   "Opzioni=%sCommLog=0;Debug=0" % pg_link]
         unreachable_tsql = ["Nome=twcloud", "Server=127.0.0.1", "Driver=FreeTDS", "Utente=tw",
-                            "Opzioni=Port=%d;TDS_Version=7.4;ClientCharset=UTF-8" % closed_port]
+                            "Opzioni=" + server_link.options(tsql_odbc, closed_port)]
         cases = (
             # name, settings (None: no file), command line, expected status
             ("no settings file", None, (), 2),
