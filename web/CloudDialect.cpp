@@ -202,8 +202,9 @@ namespace tw {
 std::string LinkProbeSql(CloudDbms dbms) {
     switch (dbms) {
         case CloudDbms::PostgreSQL:
-            // Every login may read its own session's row of pg_stat_ssl.
-            return "SELECT s.ssl AS encrypted, s.version AS protocol, "
+            // Every login may read its own session's row of pg_stat_ssl. Expressions, not the
+            // view's columns: psqlODBC would look those up in the catalogue, a round trip more.
+            return "SELECT CASE WHEN s.ssl THEN 1 ELSE 0 END AS encrypted, COALESCE(s.version, '') AS protocol, "
                    "current_setting('standard_conforming_strings') AS standard_strings "
                    "FROM pg_stat_ssl s WHERE s.pid = pg_backend_pid()";
         case CloudDbms::SqlServer:
